@@ -87,7 +87,17 @@ std::shared_ptr<FileObject> fileOf(HANDLE h) {
   return f;
 }
 
+// In the kernel where it can (no round trip through this process), else
+// through a buffer.
 bool copyContents(int in, int out) {
+  for (;;) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+    break;  // not between these two files: copy the rest through the buffer
+  }
   std::vector<char> buf(1 << 20);
   for (;;) {
     ssize_t n = ::read(in, buf.data(), buf.size());

@@ -1,15 +1,16 @@
 #include "platform/win/paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/codepage.h"
+#include "platform/win/folder_listing.h"
 #include "platform/win/last_error.h"
 #include "platform/win/machine.h"
 
@@ -78,21 +79,51 @@ std::string joinHost(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+bool isAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool hasLetter(std::string_view s) {
+  for (char c : s)
+    if (isLetter(c)) return true;
+  return false;
+}
+
+bool asciiEqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
 // The entry of `folder` that matches `component` without regard to case.
 std::string matchComponent(const std::string& folder, const std::string& component, UINT cp) {
   std::string exact = AnsiToUtf8(component, cp);
   struct stat st {};
   if (::lstat(joinHost(folder, exact).c_str(), &st) == 0) return exact;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return exact;
+  // Most names are plain ASCII, the same in every code page: those compare
+  // in place, and only the others go through the code page. An ASCII name
+  // without letters ("1", "2.0") has no other case to look for.
+  const bool asciiComponent = isAscii(component);
+  if (asciiComponent && !hasLetter(component)) return exact;
+  auto entries = FolderEntries(folder);
+  if (!entries) return exact;
   std::string found;
-  while (dirent* e = ::readdir(dir)) {
-    if (AnsiEqualNoCase(Utf8ToAnsi(e->d_name, cp), component, cp)) {
-      found = e->d_name;
+  for (const std::string& entry : *entries) {
+    if (asciiComponent && isAscii(entry)) {
+      if (asciiEqualNoCase(entry, component)) {
+        found = entry;
+        break;
+      }
+      continue;
+    }
+    if (AnsiEqualNoCase(Utf8ToAnsi(entry, cp), component, cp)) {
+      found = entry;
       break;
     }
   }
-  ::closedir(dir);
   return found.empty() ? exact : found;
 }
 

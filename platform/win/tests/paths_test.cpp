@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/testing/temp_machine.h"
 #include "platform/win/paths.h"
@@ -40,6 +42,35 @@ TEST(HostPathOf, MatchesExistingComponentsWithoutRegardToCase) {
   EXPECT_EQ(win::HostPathOf("C:\\program files\\Virelo\\New\\File.txt"),
             root + "/Program Files/Virelo/New/File.txt");
   EXPECT_EQ(win::HostPathOf("Q:\\nothing"), "");
+}
+
+// A folder's listing is kept between matches while the folder is unchanged;
+// every change to it, from this process or by hand, shows at once.
+TEST(HostPathOf, SeesEveryChangeToAFolderItMatchedInBefore) {
+  kltest::TempMachine machine;
+  namespace fs = std::filesystem;
+  std::string music = machine.hostPath("C:\\") + "/Music";
+  fs::create_directories(music);
+  std::ofstream(music + "/Old.mp3") << "x";
+  // Long enough for the folder's change to lie behind a kept listing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_EQ(win::HostPathOf("C:\\Music\\song.LRC"), music + "/song.LRC");
+  EXPECT_EQ(win::HostPathOf("C:\\MUSIC\\OLD.MP3"), music + "/Old.mp3");
+
+  std::ofstream(music + "/Song.lrc") << "x";
+  EXPECT_EQ(win::HostPathOf("C:\\Music\\song.LRC"), music + "/Song.lrc");
+  fs::rename(music + "/Song.lrc", music + "/sOnG.lrc");
+  EXPECT_EQ(win::HostPathOf("C:\\Music\\song.LRC"), music + "/sOnG.lrc");
+  fs::remove(music + "/sOnG.lrc");
+  EXPECT_EQ(win::HostPathOf("C:\\Music\\song.LRC"), music + "/song.LRC");
+
+  // Another folder in its place, with the same change time or not.
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_EQ(win::HostPathOf("C:\\Music\\song.LRC"), music + "/song.LRC");
+  fs::rename(music, music + ".old");
+  fs::create_directories(music);
+  std::ofstream(music + "/SONG.LRC") << "x";
+  EXPECT_EQ(win::HostPathOf("C:\\Music\\song.LRC"), music + "/SONG.LRC");
 }
 
 TEST(HostPathOf, ConvertsNamesThroughTheCodePage) {
