@@ -5,6 +5,7 @@
 
 #include "music/core/library_services.h"
 #include "music/core/music_collection_text.h"
+#include "music/core/text_argument.h"
 #include "platform/win/files.h"
 #include "platform/win/interaction.h"
 #include "platform/win/last_error.h"
@@ -44,26 +45,6 @@ bool equalsAsciiNoCase(const std::string& a, const char* b) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
-}
-
-// Fills the first "%s" of a language text with an argument. The text comes
-// from a language file, so every other "%" stays as it is ("%%" is one "%").
-std::string fillText(const char* text, const std::string& argument) {
-  std::string out;
-  bool filled = false;
-  for (const char* p = text ? text : ""; *p; ++p) {
-    if (p[0] == '%' && p[1] == '%') {
-      out += '%';
-      ++p;
-    } else if (!filled && p[0] == '%' && p[1] == 's') {
-      out += argument;
-      filled = true;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -160,12 +141,17 @@ std::uint32_t FileSizeLookup::sizeOf(const std::string& path) {
 }
 
 bool copyFile(const std::string& dst, const std::string& src, bool hiddenSystem) {
-  // A hidden, system or read-only target would refuse to be overwritten.
-  win::DWORD existing = win::GetFileAttributesA(dst.c_str());
-  if (existing != win::INVALID_FILE_ATTRIBUTES && !(existing & win::FILE_ATTRIBUTE_DIRECTORY) &&
-      (existing & (kHiddenSystem | win::FILE_ATTRIBUTE_READONLY)))
+  if (!win::CopyFileA(src.c_str(), dst.c_str(), win::FALSE)) {
+    // A hidden, system or read-only target refuses to be overwritten: with
+    // its attributes cleared it is tried once more. (Asked only then, so
+    // that a copy to a new name costs no look for a file that is not there.)
+    win::DWORD existing = win::GetFileAttributesA(dst.c_str());
+    if (existing == win::INVALID_FILE_ATTRIBUTES || (existing & win::FILE_ATTRIBUTE_DIRECTORY) ||
+        !(existing & (kHiddenSystem | win::FILE_ATTRIBUTE_READONLY)))
+      return false;
     win::SetFileAttributesA(dst.c_str(), win::FILE_ATTRIBUTE_NORMAL);
-  if (!win::CopyFileA(src.c_str(), dst.c_str(), win::FALSE)) return false;
+    if (!win::CopyFileA(src.c_str(), dst.c_str(), win::FALSE)) return false;
+  }
   if (hiddenSystem) win::SetFileAttributesA(dst.c_str(), kHiddenSystem);
   return true;
 }
@@ -200,13 +186,13 @@ bool renameFile(const std::string& oldPath, const std::string& newPath, const Li
   switch (win::GetLastError()) {
     case win::ERROR_ACCESS_DENIED:
     case win::ERROR_FILE_EXISTS:
-    case win::ERROR_ALREADY_EXISTS: message = fillText(services.text(61241), newPath); break;
+    case win::ERROR_ALREADY_EXISTS: message = FillTextArgument(services.text(61241), newPath); break;
     case win::ERROR_PATH_NOT_FOUND:
     case win::ERROR_INVALID_NAME:
     case win::ERROR_BAD_PATHNAME:
     case win::ERROR_INVALID_DRIVE:
-    case win::ERROR_FILENAME_EXCED_RANGE: message = fillText(services.text(61242), {}); break;
-    default: message = fillText(services.text(61240), oldPath); break;
+    case win::ERROR_FILENAME_EXCED_RANGE: message = FillTextArgument(services.text(61242), {}); break;
+    default: message = FillTextArgument(services.text(61240), oldPath); break;
   }
   win::MessageBoxA(nullptr, message.c_str(), kMessageCaption, win::MB_OK | win::MB_ICONERROR);
   return false;

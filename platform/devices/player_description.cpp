@@ -117,6 +117,7 @@ bool ReadPlayerDescription(const std::string& folder, PlayerDescription& out, st
   if (letter.size() == 1 && letter[0] >= 'a' && letter[0] <= 'z') d.letter = static_cast<char>(letter[0] - 32);
   d.vanished = number(ini, "Device", "Vanished").value_or(0) != 0;
   d.appearsAt = static_cast<std::int64_t>(number(ini, "Device", "AppearsAt").value_or(0) & 0x7FFFFFFFFFFFFFFFull);
+  ReadUsbIdentity(ini, d.usb);
   for (const std::string& name : KnobNames())
     if (auto v = ini.value("Knobs", name)) SetKnob(d.knobs, name, *v, nullptr);
   for (std::size_t i = 0; i < kMaxLogicalDrives; ++i) {
@@ -140,6 +141,7 @@ bool WritePlayerDescription(const std::string& folder, const PlayerDescription& 
     o << "\r\n[Volume]\r\nLetter=" << d.letter << "\r\nFolder=" << kPlayerDataFolder
       << "\r\nType=removable\r\nCapacity=" << (data ? data->size : 0) << "\r\nAppearsAt=" << d.appearsAt << "\r\n";
   }
+  o << UsbIdentitySection(d.usb);
   o << "\r\n[Knobs]\r\n";
   for (const auto& [name, value] : KnobValues(d.knobs)) o << name << "=" << value << "\r\n";
   for (std::size_t i = 0; i < d.drives.size() && i < kMaxLogicalDrives; ++i) {

@@ -18,6 +18,7 @@
 //             recovery shows up then; 0 at once)
 //   [Volume]  written from the rest for the machine's drive map
 //             (platform/sim/device_volumes.h)
+//   [Usb]     the USB ids and descriptor texts (usb_identity.h)
 //   [Knobs]   the fault knobs (player_knobs.h)
 //   [Drive N] one per entry of the logical media table, N = 0, 1, ... in
 //             table order: Number, Type (0 data, 1 system), Tag, Size
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "platform/devices/player_knobs.h"
+#include "platform/devices/usb_identity.h"
 
 namespace devices {
 
@@ -70,6 +72,7 @@ struct PlayerDescription {
   std::int64_t appearsAt = 0;
   std::vector<LogicalDrive> drives;
   PlayerKnobs knobs;
+  UsbIdentity usb;
 };
 
 constexpr const char* kPlayerDataFolder = "data";

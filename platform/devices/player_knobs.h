@@ -2,6 +2,7 @@
 // device.ini and set with `kl570 vplayer set KNOB VALUE`:
 //
 //   table-unreadable 0|1   C0 05 (the media table) answers vendor sense 0x0201
+//                          until the media is erased (C1 07 clears it)
 //   write-fail 0|1         WRITE(10), C1 23 and recovery writes fail
 //                          (medium error 03/0C/00; the recovery write with
 //                          ERROR_GEN_FAILURE); nothing is written

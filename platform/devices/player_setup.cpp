@@ -6,6 +6,7 @@
 #include "platform/devices/device_maps.h"
 #include "platform/devices/drive_image.h"
 #include "platform/devices/fat_image.h"
+#include "platform/devices/usb_disks.h"
 #include "platform/sim/simulated_machine.h"
 #include "platform/win/machine.h"
 
@@ -16,17 +17,6 @@ namespace fs = std::filesystem;
 
 const sim::SimulatedMachine* simulated() {
   return dynamic_cast<const sim::SimulatedMachine*>(&win::CurrentMachine());
-}
-
-bool letterTaken(char letter) {
-  for (const win::DriveMapping& m : win::CurrentMachine().drives())
-    if (m.letter == letter) return true;
-  // A player in recovery mode keeps its letter for when it comes back.
-  for (const std::string& folder : MachinePlayerFolders()) {
-    PlayerDescription d;
-    if (ReadPlayerDescription(folder, d) && d.letter == letter) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -56,10 +46,10 @@ std::optional<std::string> AddVirtualPlayer(const PlayerOptions& options, std::s
   char letter = options.letter;
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
   if (letter && (letter < 'D' || letter > 'Z')) return fail("the player's letter must be one of D to Z");
-  if (letter && letterTaken(letter)) return fail(std::string("drive ") + letter + ": is taken");
+  if (letter && DriveLetterTaken(letter)) return fail(std::string("drive ") + letter + ": is taken");
   if (!letter)
     for (char l = 'D'; l <= 'Z' && !letter; ++l)
-      if (!letterTaken(l)) letter = l;
+      if (!DriveLetterTaken(l)) letter = l;
   if (!letter) return fail("no free drive letter");
 
   fs::path devicesFolder = fs::path(machine->folder()) / "devices";
@@ -74,6 +64,10 @@ std::optional<std::string> AddVirtualPlayer(const PlayerOptions& options, std::s
   d.mode = options.mode;
   d.capacity = options.size;
   d.letter = letter;
+  d.usb = options.usb;
+  d.vendor = options.vendor;
+  d.product = options.product;
+  d.revision = options.revision;
   struct Row {
     std::uint8_t type, tag;
     std::uint64_t size;

@@ -42,6 +42,9 @@ struct PlayerOptions {
   PlayerMode mode = PlayerMode::MassStorage;
   char letter = 0;  // 0: the first free letter from D:
   DriveVersion firmware{1, 0, 0};
+  // What its USB side and its INQUIRY answer say.
+  UsbIdentity usb;
+  std::string vendor = "ORNEX", product = "KL570", revision = "1.00";
 };
 
 // The new player's folder; nothing with a message when the machine is not

@@ -160,7 +160,11 @@ ScsiOutcome VirtualPlayer::allocate(ScsiCommand& c, std::uint8_t count) {
 
 ScsiOutcome VirtualPlayer::eraseMedia() {
   std::vector<LogicalDrive> old = d_.drives;
-  modify([](PlayerDescription& d) { d.drives.clear(); });
+  // Erasing the media rewrites the table: a damaged one reads again.
+  modify([](PlayerDescription& d) {
+    d.drives.clear();
+    d.knobs.tableUnreadable = false;
+  });
   std::error_code ec;
   for (const LogicalDrive& d : old) std::filesystem::remove(imagePath(d), ec);
   emptyDataFolder();

@@ -98,6 +98,17 @@ bool launch(const std::string& binary, const std::string& parameters, const std:
   return true;
 }
 
+// The version fields every flavour of the version record shares.
+template <typename Record>
+void fillVersion(Record& info) {
+  const MachineSettings& s = CurrentMachine().settings();
+  info.dwMajorVersion = s.osMajor;
+  info.dwMinorVersion = s.osMinor;
+  info.dwBuildNumber = s.osBuild;
+  info.dwPlatformId = s.platformId;
+  std::memset(info.szCSDVersion, 0, sizeof info.szCSDVersion);
+}
+
 }  // namespace
 
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
@@ -105,12 +116,7 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  const MachineSettings& s = CurrentMachine().settings();
-  info->dwMajorVersion = s.osMajor;
-  info->dwMinorVersion = s.osMinor;
-  info->dwBuildNumber = s.osBuild;
-  info->dwPlatformId = s.platformId;
-  std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+  fillVersion(*info);
   return TRUE;
 }
 
@@ -119,12 +125,21 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  const MachineSettings& s = CurrentMachine().settings();
-  info->dwMajorVersion = s.osMajor;
-  info->dwMinorVersion = s.osMinor;
-  info->dwBuildNumber = s.osBuild;
-  info->dwPlatformId = s.platformId;
-  std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+  fillVersion(*info);
+  return TRUE;
+}
+
+BOOL GetVersionExW(OSVERSIONINFOEXW* info) {
+  if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)) {
+    if (info && info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOW))
+      return GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(info));
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  fillVersion(*info);
+  info->wServicePackMajor = info->wServicePackMinor = info->wSuiteMask = 0;
+  info->wProductType = CurrentMachine().settings().platformId == VER_PLATFORM_WIN32_NT ? VER_NT_WORKSTATION : 0;
+  info->wReserved = 0;
   return TRUE;
 }
 

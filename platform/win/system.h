@@ -11,6 +11,8 @@ namespace win {
 
 BOOL GetVersionExA(OSVERSIONINFOA* lpVersionInformation);
 BOOL GetVersionExW(OSVERSIONINFOW* lpVersionInformation);
+// The 284-byte extended form (its size in dwOSVersionInfoSize).
+BOOL GetVersionExW(OSVERSIONINFOEXW* lpVersionInformation);
 LANGID GetSystemDefaultLangID();
 LANGID GetUserDefaultLangID();
 int GetSystemMetrics(int nIndex);

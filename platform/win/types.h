@@ -164,6 +164,24 @@ struct OSVERSIONINFOW {
 };
 static_assert(sizeof(OSVERSIONINFOW) == 276);
 
+// The extended wide form: the same fields, then the service pack, suite
+// and product type. GetVersionExW fills whichever form the size names.
+struct OSVERSIONINFOEXW {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  char16_t szCSDVersion[128];
+  WORD wServicePackMajor;
+  WORD wServicePackMinor;
+  WORD wSuiteMask;
+  BYTE wProductType;
+  BYTE wReserved;
+};
+static_assert(sizeof(OSVERSIONINFOEXW) == 284);
+constexpr BYTE VER_NT_WORKSTATION = 1;
+
 struct POINT {
   LONG x, y;
 };

@@ -15,7 +15,13 @@ int RunM3u(const CommandLine& call);       // m3u read
 int RunAttrib(const CommandLine& call);    // attrib
 int RunMakeMp3(const CommandLine& call);   // make-mp3
 int RunFw(const CommandLine& call);        // fw make-components | probe
-int RunVplayer(const CommandLine& call);   // vplayer add | show | set
+int RunVplayer(const CommandLine& call);   // vplayer add | show | set | plug | unplug
+int RunUsb(const CommandLine& call);       // usb list | add-disk
+// player download | add-files | delete | upload-recordings
+bool IsPlayerTransfer(const CommandLine& call);
+int RunPlayerTransfer(const CommandLine& call);
+int RunPlayerDetection(const CommandLine& call);  // player detect | show
+int RunPlayerInfo(const CommandLine& call);       // playerinfo lookup | add | remove
 
 // Selects the machine named by --machine (else KL570_MACHINE, else the host).
 void SelectMachineOf(const CommandLine& call);

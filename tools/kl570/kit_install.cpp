@@ -23,6 +23,17 @@ std::string builtBinary(const std::string& relative) {
   return std::filesystem::exists(candidate, ec) ? candidate.string() : std::string();
 }
 
+// Writes a "KL570-MODULE <host path>" file, which LoadLibraryA follows.
+bool writeModuleFile(const std::filesystem::path& file, const std::string& sharedObject, std::string* error) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << "KL570-MODULE " << sharedObject << "\r\n";
+  if (!out.flush()) {
+    if (error) *error = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void AddKitPrograms(sim::MachineSpec& spec) {
@@ -52,7 +63,12 @@ bool InstallVireloFiles(std::string* error) {
     if (error) *error = "cannot install the kit from " + source.string() + ": " + ec.message();
     return false;
   }
-  return true;
+  std::string usb = builtBinary("components/usb/libusb-info.so");
+  if (usb.empty()) {
+    if (error) *error = "the USB enumeration library (components/usb/libusb-info.so) is not built beside kl570";
+    return false;
+  }
+  return writeModuleFile(target / "usb.dll", usb, error);
 }
 
 bool InstallPendrelFiles(std::string* error) {

@@ -15,7 +15,9 @@ inline constexpr const char* kPendrelFolder = "C:\\Program Files\\Pendrel\\";
 
 // The programs of the kit as the machine lists them.
 void AddKitPrograms(sim::MachineSpec& spec);
-// Copies the shipped files into the selected machine. false with a message.
+// Copies the shipped files into the selected machine, with usb.dll (a
+// module line naming the built enumeration library) beside the music
+// manager and the disk checker. false with a message.
 bool InstallVireloFiles(std::string* error);
 // Puts SCALINK.DLL (a module line naming the built layer) in the updater's
 // folder. false with a message when the layer was not built.

@@ -30,13 +30,40 @@ const char kHelp[] =
     "  fw probe [--json] [--firmware DIR]\n"
     "                          find the player as the updater does: chip, media table,\n"
     "                          current and upgrade versions (exit 1 when it is absent)\n"
-    "  vplayer add [--size 64M] [--mode msc|recovery] [--letter E] [--firmware 1.0.0]\n"
-    "                          put a virtual player into the simulated machine\n"
+    "  vplayer add [--kind disk|flash] [--size 64M] [--mode msc|recovery] [--letter E]\n"
+    "              [--firmware 1.0.0] [USB options]\n"
+    "                          put a virtual player into the simulated machine (disk: a data\n"
+    "                          drive above 512 MiB, learnt as HARDDISK; flash: at most 512 MiB)\n"
     "  vplayer show [--json] [--player N]\n"
     "                          its mode, drive letter, media table and knobs\n"
     "  vplayer set KNOB VALUE [--player N]\n"
     "                          set a fault knob (or mode msc|recovery, vanished 0|1)\n"
+    "  vplayer plug|unplug [--player N]\n"
+    "                          plug the player in or pull it out (its drive letter comes and goes)\n"
+    "  player detect [--json]  find the player as the music manager does (learning a new one)\n"
+    "                          and print its information (exit 1 when none is attached)\n"
+    "  player show [--json]    the player's songs, user lists, groups and recordings\n"
+    "  player download [--list NAME] (--all | --lists | --list-of NAME | SONG...) [--yes|--no]\n"
+    "                          copy PC songs (and their lyric files) onto the detected player\n"
+    "  player add-files [--list NAME] PATH... [--yes|--no]\n"
+    "                          copy music files (or folders of them) onto the player\n"
+    "  player delete (--all | --list NAME | SONG...) [--yes|--no]\n"
+    "                          delete songs (or lists, or everything) on the player\n"
+    "  player upload-recordings FOLDER\n"
+    "                          copy the player's recordings into a PC folder\n"
+    "  usb list [--json]       the USB disk records usb.dll returns now\n"
+    "  usb add-disk [--size 256M] [--letter E | --no-letter] [USB options]\n"
+    "                          put a plain USB disk (no player) into the simulated machine\n"
+    "  playerinfo lookup [--vid HEX --pid HEX] [--json]\n"
+    "                          the player database PLAYERINFO: one pair as the music manager and\n"
+    "                          the disk checker find it, or every attached USB disk with its button\n"
+    "  playerinfo add [--disk N | --vid HEX --pid HEX]\n"
+    "                          add an attached USB disk to PLAYERINFO as the disk checker does\n"
+    "  playerinfo remove (--disk N | --vid HEX --pid HEX)\n"
+    "                          take its record out, with everything up to the next VID line\n"
     "\n"
+    "USB options: --vid HEX --pid HEX --manufacturer T --usb-name T --description T\n"
+    "             --scsi-vendor T --scsi-product T --scsi-revision T\n"
     "PATH is a host path or a Windows path of the machine (C:\\...).\n"
     "The machine is --machine DIR, else $KL570_MACHINE, else this computer.\n";
 
@@ -46,7 +73,7 @@ int main(int argc, char** argv) {
   static const std::set<std::string> valued = {"machine", "os",    "lang",   "codepage", "seconds",
                                                "bitrate", "rate",  "title",  "artist",   "album",
                                                "genre",   "list",  "frequency", "product", "component", "firmware",
-                                               "size",    "mode",  "letter", "player", "aspi"};
+                                               "size",    "mode",  "letter", "player", "aspi", "list-of", "kind", "vid", "pid", "manufacturer", "usb-name", "description", "scsi-vendor", "scsi-product", "scsi-revision", "disk"};
   kl570::CommandLine call(argc, argv, valued);
   if (!call.error().empty()) return kl570::Usage(call.error());
   if (call.words().empty() || call.words()[0] == "help" || call.flag("help")) {
@@ -62,5 +89,9 @@ int main(int argc, char** argv) {
   if (command == "make-mp3") return kl570::RunMakeMp3(call);
   if (command == "fw") return kl570::RunFw(call);
   if (command == "vplayer") return kl570::RunVplayer(call);
+  if (command == "usb") return kl570::RunUsb(call);
+  if (command == "player" && kl570::IsPlayerTransfer(call)) return kl570::RunPlayerTransfer(call);
+  if (command == "player") return kl570::RunPlayerDetection(call);
+  if (command == "playerinfo") return kl570::RunPlayerInfo(call);
   return kl570::Usage("unknown command " + command);
 }

@@ -1,28 +1,32 @@
-// kl570 vplayer add [--size 64M] [--mode msc|recovery] [--letter E] [--firmware 1.0.0]
+// kl570 vplayer add [--kind disk|flash] [--size 64M] [--mode msc|recovery] [--letter E]
+//                   [--firmware 1.0.0] [USB options (usb_options.h)]
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/devices/player_setup.h"
 #include "platform/win/machine.h"
+#include "platform/win/volume_usage.h"
 #include "tools/kl570/commands.h"
+#include "tools/kl570/size_text.h"
+#include "tools/kl570/usb_options.h"
 #include "tools/kl570/vplayer_commands.h"
 
 namespace kl570 {
 namespace {
 
-// "64M", "1G", "512K" or plain bytes.
-std::optional<std::uint64_t> parseSize(const std::string& text) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  char* end = nullptr;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-  std::string unit = end;
-  std::uint64_t scale = unit.empty() ? 1 : unit == "K" || unit == "k" ? 1ull << 10
-                                         : unit == "M" || unit == "m" ? 1ull << 20
-                                         : unit == "G" || unit == "g" ? 1ull << 30
-                                                                      : 0;
-  if (!scale || v > (1ull << 40) / scale) return std::nullopt;
-  return v * scale;
+// The bytes the data drive's volume reports for a player of that size: the
+// drive's bytes in whole clusters, as the free-space query counts them.
+std::uint64_t dataDriveBytes(std::uint64_t size) {
+  const std::uint64_t system = devices::kBootManagerDriveBytes + devices::kUsbMassStorageDriveBytes +
+                               devices::kPlayerFirmwareDriveBytes + devices::kResourceDriveBytes;
+  const std::uint64_t cluster = std::uint64_t{win::kSimulatedBytesPerSector} * win::kSimulatedSectorsPerCluster;
+  return size > system ? (size - system) / cluster * cluster : 0;
 }
+
+// The music manager learns a new player as HARDDISK when its drive holds
+// more than 512 MiB: a disk player gets 1 GiB unless told otherwise.
+constexpr std::uint64_t kDefaultDiskPlayerBytes = 1ull << 30;
+constexpr std::uint64_t kHarddiskBytes = 0x20000000;
 
 }  // namespace
 
@@ -30,11 +34,24 @@ int VplayerAdd(const CommandLine& call) {
   if (call.words().size() != 2) return Usage("vplayer add takes only options");
   SelectMachineOf(call);
   devices::PlayerOptions options;
+  std::string kind = call.value("kind").value_or("");
+  if (!kind.empty() && kind != "disk" && kind != "flash") return Usage("--kind takes disk or flash");
+  if (kind == "disk") options.size = kDefaultDiskPlayerBytes;
   if (auto size = call.value("size")) {
-    auto bytes = parseSize(*size);
-    if (!bytes) return Usage("--size takes a size such as 64M");
+    auto bytes = ParseByteSize(*size);
+    if (!bytes || *bytes > (1ull << 40)) return Usage("--size takes a size such as 64M, at most 1024G");
     options.size = *bytes;
   }
+  if (kind == "disk" && dataDriveBytes(options.size) <= kHarddiskBytes)
+    return Usage("a disk player's data drive must hold more than 512M (--size 519M or more)");
+  if (kind == "flash" && dataDriveBytes(options.size) > kHarddiskBytes)
+    return Usage("a flash player's data drive holds at most 512M");
+  ScsiTexts scsi{options.vendor, options.product, options.revision};
+  int rc = 0;
+  if (!ReadUsbOptions(call, options.usb, scsi, &rc)) return rc;
+  options.vendor = scsi.vendor;
+  options.product = scsi.product;
+  options.revision = scsi.revision;
   std::string mode = call.value("mode").value_or("msc");
   if (mode != "msc" && mode != "recovery") return Usage("--mode takes msc or recovery");
   options.mode = mode == "recovery" ? devices::PlayerMode::Recovery : devices::PlayerMode::MassStorage;

@@ -1,4 +1,4 @@
-// kl570 vplayer add | show | set: the virtual player of a simulated machine.
+// kl570 vplayer add | show | set | plug | unplug: the virtual player of a simulated machine.
 #include <filesystem>
 
 #include "platform/devices/player_setup.h"
@@ -20,7 +20,8 @@ int RunVplayer(const CommandLine& call) {
   if (what == "add") return VplayerAdd(call);
   if (what == "show") return VplayerShow(call);
   if (what == "set") return VplayerSet(call);
-  return Usage("vplayer takes add, show or set");
+  if (what == "plug" || what == "unplug") return VplayerPlug(call, what == "plug");
+  return Usage("vplayer takes add, show, set, plug or unplug");
 }
 
 }  // namespace kl570

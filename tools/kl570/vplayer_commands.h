@@ -11,6 +11,7 @@ namespace kl570 {
 int VplayerAdd(const CommandLine& call);   // vplayer add
 int VplayerShow(const CommandLine& call);  // vplayer show
 int VplayerSet(const CommandLine& call);   // vplayer set
+int VplayerPlug(const CommandLine& call, bool plugged);  // vplayer plug | unplug
 
 // The folder of the player that --player N names (0 by default), or
 // nothing with the message printed.

@@ -33,6 +33,7 @@ class CKvConfigInfo : public CKvBase {
   CKvConfigInfo();
 
   void SetResource(CKvResource* resource) { m_resource = resource; }
+  CKvResource* GetResource() const { return m_resource; }
 
   std::int32_t GetUpdaterFileName(std::wstring& text) const;
   std::int32_t GetScsiVendorId(std::wstring& text) const;

@@ -70,6 +70,10 @@ class CKvScsi : public CKvBase {
   std::int32_t FailWithSense(const std::uint8_t* sense, std::uint32_t length, std::uint32_t systemError);
   // Lets the window showing progress paint while a command is out.
   void KeepAlive();
+  // How long one look at an outstanding command waits for its end before
+  // the window is let paint: the wait ends the moment the command does, and
+  // the main thread does not spin against the thread doing the work.
+  static constexpr win::DWORD kKeepAliveMs = 10;
   // Whether the inquiry answer names the configured player.
   bool IsPlayer(const std::uint8_t* inquiry) const;
   // Media-info type 9 answering non-zero.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "aspi/aspi_srb.h"
 #include "platform/win/address32.h"
@@ -167,10 +166,7 @@ std::int32_t CKvScsi_9x::SendCdb(CKvByteArray& cdb, std::uint32_t cdbLength, std
 
   win::ResetEvent(done);
   if (m_sendCommand(&srb) == win::SS_PENDING) {
-    while (win::WaitForSingleObject(done, 0) == win::WAIT_TIMEOUT) {
-      KeepAlive();
-      std::this_thread::yield();
-    }
+    while (win::WaitForSingleObject(done, kKeepAliveMs) == win::WAIT_TIMEOUT) KeepAlive();
   }
   aspi::ReleaseToken(srb.SRB_BufPointer);
   aspi::ReleaseToken(srb.SRB_PostProc);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "platform/win/files.h"
 #include "platform/win/last_error.h"
@@ -192,10 +191,7 @@ std::int32_t CKvScsi_Nt::SendCdb(CKvByteArray& cdb, std::uint32_t cdbLength, std
     m_request.reset();
     return Fail(kKvIoctlFailed, win::GetLastError());
   }
-  while (win::WaitForSingleObject(thread, 0) == win::WAIT_TIMEOUT) {
-    KeepAlive();
-    std::this_thread::yield();
-  }
+  while (win::WaitForSingleObject(thread, kKeepAliveMs) == win::WAIT_TIMEOUT) KeepAlive();
   win::CloseHandle(thread);
   std::uint32_t ioError = m_systemError;
   m_systemError = 0;

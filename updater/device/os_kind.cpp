@@ -15,7 +15,8 @@ OsKind OsKindOfVersion(std::uint32_t major, std::uint32_t minor) {
 }
 
 OsKind GetOsKind() {
-  win::OSVERSIONINFOW info{};
+  // The 284-byte wide record, as the program always asked for it.
+  win::OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof info;
   // A failed call leaves the version 0.0, which no transport serves.
   win::GetVersionExW(&info);

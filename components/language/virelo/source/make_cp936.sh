@@ -6,3 +6,4 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 iconv -f UTF-8 -t CP936 "$here/Chinese.ini.utf8" > "$here/../Language/Chinese.ini"
 iconv -f UTF-8 -t CP936 "$here/Chinese.htm.utf8" > "$here/../Help/Chinese.htm"
+iconv -f UTF-8 -t CP936 "$here/DrivonChinese.ini.utf8" > "$here/../Language/DrivonChinese.ini"
