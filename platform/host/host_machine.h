@@ -12,7 +12,7 @@ class HostMachine : public win::Machine {
   HostMachine();
 
   bool simulated() const override { return false; }
-  const win::MachineSettings& settings() const override { return description_.settings; }
+  win::MachineSettings settings() const override { return description_.settings; }
   std::vector<win::DriveMapping> drives() const override { return description_.drives; }
   std::string registryFolder() const override;
   std::string runtimeFolder() const override;

@@ -1,6 +1,5 @@
 #include "platform/sim/device_volumes.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "platform/sim/machine_ini.h"
+#include "platform/win/folder_listing.h"
 #include "platform/win/ini_document.h"
 
 namespace sim {
@@ -44,11 +44,9 @@ bool readVolume(const std::string& deviceFolder, DeviceVolume& out) {
 std::vector<win::DriveMapping> DeviceVolumes::current() {
   std::string devices = folder_ + "/devices";
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(devices.c_str())) {
-    while (dirent* e = ::readdir(dir))
-      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-    ::closedir(dir);
-  }
+  if (auto entries = win::FolderEntries(devices))
+    for (const std::string& name : *entries)
+      if (name[0] != '.') names.push_back(name);
   std::sort(names.begin(), names.end());
   std::set<std::string> seen(names.begin(), names.end());
   std::erase_if(entries_, [&](const auto& e) { return !seen.count(e.first); });

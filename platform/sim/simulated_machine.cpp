@@ -31,7 +31,7 @@ void SimulatedMachine::refresh() const {
   description_ = ReadMachineIni(file, folder_, base);
 }
 
-const win::MachineSettings& SimulatedMachine::settings() const {
+win::MachineSettings SimulatedMachine::settings() const {
   std::lock_guard lock(mutex_);
   refresh();
   return description_.settings;

@@ -19,7 +19,7 @@ class SimulatedMachine : public win::Machine {
   explicit SimulatedMachine(std::string folder);
 
   bool simulated() const override { return true; }
-  const win::MachineSettings& settings() const override;
+  win::MachineSettings settings() const override;
   std::vector<win::DriveMapping> drives() const override;
   std::string registryFolder() const override { return folder_ + "/registry"; }
   std::string runtimeFolder() const override { return folder_ + "/runtime"; }

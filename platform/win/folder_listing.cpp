@@ -68,7 +68,8 @@ std::shared_ptr<const std::vector<std::string>> readFolder(const std::string& fo
 
 std::shared_ptr<const std::vector<std::string>> FolderEntries(const std::string& folder) {
   struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return readFolder(folder);
+  if (::stat(folder.c_str(), &st) != 0) return nullptr;
+  if (!S_ISDIR(st.st_mode)) return readFolder(folder);
   const std::int64_t changed = nanoseconds(st.st_ctim);
   {
     std::lock_guard lock(listingsMutex());

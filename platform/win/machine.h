@@ -46,7 +46,8 @@ class Machine {
   virtual ~Machine() = default;
 
   virtual bool simulated() const = 0;
-  virtual const MachineSettings& settings() const = 0;
+  // A copy: another thread may re-read the machine meanwhile.
+  virtual MachineSettings settings() const = 0;
   // Drive letters in alphabetical order.
   virtual std::vector<DriveMapping> drives() const = 0;
   // Host folder where the registry hives are kept.

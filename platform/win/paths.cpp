@@ -65,13 +65,13 @@ std::vector<std::string> splitComponents(const std::string& rest) {
   return parts;
 }
 
-// The host folder behind a drive letter, empty when none.
-std::string driveFolder(char letter) {
+// The drive behind a letter: its mapping, else for Z: the host root; its
+// host folder is empty when there is none.
+DriveMapping driveOf(char letter) {
   letter = upper(letter);
-  for (const DriveMapping& m : CurrentMachine().drives())
-    if (m.letter == letter) return m.hostFolder;
-  if (letter == 'Z') return "/";
-  return {};
+  for (DriveMapping& m : CurrentMachine().drives())
+    if (m.letter == letter) return std::move(m);
+  return DriveMapping{letter, letter == 'Z' ? "/" : "", DRIVE_FIXED, std::nullopt};
 }
 
 std::string joinHost(const std::string& folder, const std::string& name) {
@@ -98,33 +98,33 @@ bool asciiEqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of `folder` that matches `component` without regard to case.
-std::string matchComponent(const std::string& folder, const std::string& component, UINT cp) {
+// The entry of `folder` that matches `component` without regard to case,
+// with what lstat says of it; nothing when no entry matches.
+std::optional<std::string> matchComponent(const std::string& folder, const std::string& component, UINT cp,
+                                          struct stat& st) {
   std::string exact = AnsiToUtf8(component, cp);
-  struct stat st {};
   if (::lstat(joinHost(folder, exact).c_str(), &st) == 0) return exact;
   // Most names are plain ASCII, the same in every code page: those compare
   // in place, and only the others go through the code page. An ASCII name
   // without letters ("1", "2.0") has no other case to look for.
   const bool asciiComponent = isAscii(component);
-  if (asciiComponent && !hasLetter(component)) return exact;
+  if (asciiComponent && !hasLetter(component)) return std::nullopt;
   auto entries = FolderEntries(folder);
-  if (!entries) return exact;
-  std::string found;
+  if (!entries) return std::nullopt;
   for (const std::string& entry : *entries) {
-    if (asciiComponent && isAscii(entry)) {
-      if (asciiEqualNoCase(entry, component)) {
-        found = entry;
-        break;
-      }
-      continue;
-    }
-    if (AnsiEqualNoCase(Utf8ToAnsi(entry, cp), component, cp)) {
-      found = entry;
-      break;
-    }
+    bool same = asciiComponent && isAscii(entry) ? asciiEqualNoCase(entry, component)
+                                                 : AnsiEqualNoCase(Utf8ToAnsi(entry, cp), component, cp);
+    if (same && ::lstat(joinHost(folder, entry).c_str(), &st) == 0) return entry;
   }
-  return found.empty() ? exact : found;
+  return std::nullopt;
+}
+
+bool isFolder(const std::string& host, const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    return ::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+  }
+  return S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -172,19 +172,23 @@ std::string FullWindowsPath(const std::string& input) {
 }
 
 std::string HostPathOf(const std::string& windowsPath) {
+  DriveMapping drive;
+  return HostPathOf(windowsPath, drive);
+}
+
+std::string HostPathOf(const std::string& windowsPath, DriveMapping& drive) {
   std::string full = FullWindowsPath(windowsPath);
   if (full.size() < 3 || full[1] != ':') return {};
-  std::string host = driveFolder(full[0]);
+  drive = driveOf(full[0]);
+  std::string host = drive.hostFolder;
   if (host.empty()) return {};
   UINT cp = GetACP();
   bool exists = true;
   for (const std::string& part : splitComponents(full.substr(2))) {
-    std::string name = exists ? matchComponent(host, part, cp) : AnsiToUtf8(part, cp);
-    host = joinHost(host, name);
-    if (exists) {
-      struct stat st {};
-      exists = ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
+    struct stat st {};
+    std::optional<std::string> name = exists ? matchComponent(host, part, cp, st) : std::nullopt;
+    host = joinHost(host, name ? *name : AnsiToUtf8(part, cp));
+    exists = name && isFolder(host, st);
   }
   return host;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/win/machine.h"
 #include "platform/win/types.h"
 
 namespace win {
@@ -18,6 +19,9 @@ std::string FullWindowsPath(const std::string& path);
 // the components that do not exist yet converted as they stand. Empty when
 // the drive is not mapped or the path is malformed.
 std::string HostPathOf(const std::string& windowsPath);
+// The same, and the drive the path lies on (Z: unmapped is a fixed drive
+// at the host root).
+std::string HostPathOf(const std::string& windowsPath, DriveMapping& drive);
 
 // The Windows path of a host path (UTF-8): under the drive with the
 // longest matching host folder, else under Z: when it is the host root.

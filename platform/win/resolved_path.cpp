@@ -28,15 +28,11 @@ bool ResolveForFileApi(LPCSTR path, ResolvedPath& out, std::size_t limit) {
       SetLastError(ERROR_INVALID_NAME);
       return false;
     }
-  out.host = HostPathOf(out.windows);
+  out.host = HostPathOf(out.windows, out.drive);
   if (out.host.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  char letter = out.windows[0];
-  out.drive = DriveMapping{letter, "/", DRIVE_FIXED, std::nullopt};
-  for (const DriveMapping& m : CurrentMachine().drives())
-    if (m.letter == letter) out.drive = m;
   return true;
 }
 

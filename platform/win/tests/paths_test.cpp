@@ -44,6 +44,21 @@ TEST(HostPathOf, MatchesExistingComponentsWithoutRegardToCase) {
   EXPECT_EQ(win::HostPathOf("Q:\\nothing"), "");
 }
 
+// A folder reached through a symbolic link is still matched inside, as the
+// music folder of many users is.
+TEST(HostPathOf, MatchesInsideAFolderReachedThroughALink) {
+  kltest::TempMachine machine;
+  namespace fs = std::filesystem;
+  std::string root = machine.hostPath("C:\\");
+  fs::create_directories(root + "/Real/Album");
+  std::ofstream(root + "/Real/Album/Song.mp3") << "x";
+  fs::create_directory_symlink(root + "/Real", root + "/Music");
+  EXPECT_EQ(win::HostPathOf("C:\\MUSIC\\album\\SONG.MP3"), root + "/Music/Album/Song.mp3");
+  // A link to a file is matched, but nothing lies below it.
+  fs::create_symlink(root + "/Real/Album/Song.mp3", root + "/Link.mp3");
+  EXPECT_EQ(win::HostPathOf("C:\\link.MP3\\x"), root + "/Link.mp3/x");
+}
+
 // A folder's listing is kept between matches while the folder is unchanged;
 // every change to it, from this process or by hand, shows at once.
 TEST(HostPathOf, SeesEveryChangeToAFolderItMatchedInBefore) {
