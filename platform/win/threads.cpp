@@ -44,6 +44,8 @@ DWORD threadIdOf(HANDLE h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
+  // A thread that has not started yet has no id: wait for it.
+  t->threadId.wait(0);
   return t->threadId.load();
 }
 
@@ -73,8 +75,12 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE lpStartAddress, L
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  object->threadId.wait(0);
-  if (lpThreadId) *lpThreadId = object->threadId.load();
+  // The id is the host's, known once the thread runs; only a caller that
+  // asks for it waits for that.
+  if (lpThreadId) {
+    object->threadId.wait(0);
+    *lpThreadId = object->threadId.load();
+  }
   SetLastError(ERROR_SUCCESS);
   return RegisterHandle(object);
 }
@@ -112,7 +118,10 @@ int GetThreadPriority(HANDLE hThread) {
 
 HANDLE GetCurrentThread() { return kCurrentThread; }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+DWORD GetCurrentThreadId() {
+  thread_local const DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
+  return id;
+}
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
