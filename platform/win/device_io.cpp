@@ -155,17 +155,30 @@ BOOL WriteFileEx(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, OV
   return TRUE;
 }
 
-BOOL ReadDevice(const std::shared_ptr<DeviceObject>& device, LPVOID buffer, DWORD size, LPDWORD done,
-                OVERLAPPED* ov) {
+namespace {
+
+// The checks a read or a write makes before it is issued: the count done
+// starts at 0 (unless an overlapped device reports it later), the handle
+// must have the access, and a non-empty transfer needs its buffer.
+bool transferAccepted(const std::shared_ptr<DeviceObject>& device, DWORD access, const void* buffer, DWORD size,
+                      LPDWORD done, const OVERLAPPED* ov) {
   if (done && !(ov && device->overlapped())) *done = 0;
-  if (!(device->access() & GENERIC_READ)) {
+  if (!(device->access() & access)) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+    return false;
   }
   if (size && !buffer) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+BOOL ReadDevice(const std::shared_ptr<DeviceObject>& device, LPVOID buffer, DWORD size, LPDWORD done,
+                OVERLAPPED* ov) {
+  if (!transferAccepted(device, GENERIC_READ, buffer, size, done, ov)) return FALSE;
   std::uint64_t offset = ov ? offsetOf(ov) : device->position.load();
   BYTE* data = static_cast<BYTE*>(buffer);
   DeviceObject::Work work = [device, offset, data, size](DeviceRequest& request) {
@@ -176,15 +189,7 @@ BOOL ReadDevice(const std::shared_ptr<DeviceObject>& device, LPVOID buffer, DWOR
 
 BOOL WriteDevice(const std::shared_ptr<DeviceObject>& device, LPCVOID buffer, DWORD size, LPDWORD done,
                  OVERLAPPED* ov) {
-  if (done && !(ov && device->overlapped())) *done = 0;
-  if (!(device->access() & GENERIC_WRITE)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (size && !buffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!transferAccepted(device, GENERIC_WRITE, buffer, size, done, ov)) return FALSE;
   std::uint64_t offset = ov ? offsetOf(ov) : device->position.load();
   const BYTE* bytes = static_cast<const BYTE*>(buffer);
   std::vector<BYTE> data(bytes, bytes + size);
