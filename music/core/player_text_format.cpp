@@ -26,7 +26,7 @@ bool readNumber(std::string_view f, std::size_t& i, int& n) {
 }
 
 // Each placeholder is checked against its value and printed on its own with
-// a specification built here, so the text never reaches printf whole.
+// a conversion of its own built here, so the text never reaches printf whole.
 std::optional<std::string> fill(std::string_view f, const std::vector<Argument>& args) {
   std::string out;
   std::size_t next = 0;
