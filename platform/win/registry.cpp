@@ -283,4 +283,8 @@ LONG RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, LONG* lpcbData) {
   return rc;
 }
 
+LONG RegFlushKey(HKEY hKey) {
+  return onKey(hKey, [](RegistryKey&, bool&) -> LONG { return ERROR_SUCCESS; });
+}
+
 }  // namespace win

@@ -48,5 +48,7 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
 // The default value of a sub-key as text (REG_SZ).
 LONG RegSetValueA(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DWORD cbData);
 LONG RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, LONG* lpcbData);
+// Every change is on disk when its call returns; this only checks the key.
+LONG RegFlushKey(HKEY hKey);
 
 }  // namespace win
