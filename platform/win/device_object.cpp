@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/win/answers_owed.h"
 #include "platform/win/ioctl.h"
 #include "platform/win/sync.h"
 #include "platform/win/system.h"
@@ -12,13 +13,22 @@
 namespace win {
 
 bool DeviceRequest::waitForCancel(DWORD ms) const {
-  std::unique_lock lock(mutex_);
-  if (ms == INFINITE) {
-    cancelledCondition_.wait(lock, [&] { return cancelled_.load(); });
-    return true;
+  // While it waits the device owes its answer no earlier than the wait's end.
+  auto span = std::chrono::duration<double, std::milli>(ms == INFINITE ? 0 : HostMilliseconds(ms));
+  auto end = ms == INFINITE ? HostClock::time_point::max()
+                            : HostClock::now() + std::chrono::duration_cast<HostClock::duration>(span);
+  AnswerDue(this, end);
+  bool cancelled;
+  {
+    std::unique_lock lock(mutex_);
+    if (ms == INFINITE)
+      cancelledCondition_.wait(lock, [&] { return cancelled_.load(); });
+    else
+      cancelledCondition_.wait_until(lock, end, [&] { return cancelled_.load(); });
+    cancelled = cancelled_.load();
   }
-  auto span = std::chrono::duration<double, std::milli>(HostMilliseconds(ms));
-  return cancelledCondition_.wait_for(lock, span, [&] { return cancelled_.load(); });
+  AnswerDue(this, std::nullopt);
+  return cancelled;
 }
 
 void DeviceRequest::cancel() {
@@ -45,6 +55,7 @@ bool DeviceObject::overlapped() const { return (flags_ & FILE_FLAG_OVERLAPPED) !
 
 void DeviceObject::submit(Work work, Completion complete) {
   auto request = std::make_shared<DeviceRequest>(GetCurrentThreadId());
+  AnswerStarted(request.get());
   bool start = false;
   {
     std::lock_guard lock(queueMutex_);
@@ -79,11 +90,15 @@ void DeviceObject::drain() {
     }
     if (answer.latencyMs == 0) {
       next.complete(answer);
+      AnswerGiven(next.request.get());
     } else {
+      auto latency = std::chrono::duration<double, std::milli>(HostMilliseconds(answer.latencyMs));
+      AnswerDue(next.request.get(), HostClock::now() + std::chrono::duration_cast<HostClock::duration>(latency));
       // The next request goes on while this answer is on its way.
-      std::thread([answer, complete = std::move(next.complete)] {
+      std::thread([answer, complete = std::move(next.complete), request = next.request] {
         Sleep(answer.latencyMs);
         complete(answer);
+        AnswerGiven(request.get());
       }).detach();
     }
   }

@@ -1,9 +1,11 @@
-// Waits on events, mutexes and threads, on the machine's time scale. An
-// alertable wait first runs the completion routines queued for its thread
-// and then answers WAIT_IO_COMPLETION.
+// Waits on events, mutexes and threads, on the machine's time scale. A
+// time-out waits for the answers a simulated device owes by then
+// (answers_owed.h). An alertable wait first runs the completion routines
+// queued for its thread and then answers WAIT_IO_COMPLETION.
 #include <chrono>
 #include <vector>
 
+#include "platform/win/answers_owed.h"
 #include "platform/win/completion_queue.h"
 #include "platform/win/last_error.h"
 #include "platform/win/sync.h"
@@ -64,8 +66,9 @@ DWORD waitFor(const HANDLE* handles, DWORD count, bool all, DWORD ms, bool alert
       while (taken > 0) objects[--taken]->giveBack(self);
     }
     auto now = Clock::now();
-    if (!forever && now >= deadline) return WAIT_TIMEOUT;
-    auto until = forever ? now + std::chrono::hours(1) : deadline;
+    const bool owed = !forever && now >= deadline && AnswerOwedBy(deadline);
+    if (!forever && now >= deadline && !owed) return WAIT_TIMEOUT;
+    auto until = forever ? now + std::chrono::hours(1) : owed ? now + kPollInterval : deadline;
     if (polled) until = std::min(until, now + kPollInterval);
     WaitCondition().wait_until(lock, until);
   }

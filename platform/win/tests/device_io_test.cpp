@@ -2,8 +2,10 @@
 // WriteFileEx over a device registered in the device namespace.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/testing/temp_machine.h"
 #include "platform/win/device_namespace.h"
@@ -18,6 +20,7 @@ using namespace win;
 
 constexpr DWORD kEcho = 1;   // answers its input after in[0] x 100 ms of latency
 constexpr DWORD kStall = 2;  // runs until cancelled
+constexpr DWORD kBusyHost = 3;  // answers at once in machine time, after 300 ms of the host's
 
 class FakeDevice : public DeviceObject {
  public:
@@ -30,6 +33,10 @@ class FakeDevice : public DeviceObject {
     if (code == kStall) {
       r.waitForCancel(INFINITE);
       return {ERROR_OPERATION_ABORTED, 0, 0};
+    }
+    if (code == kBusyHost) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return {ERROR_SUCCESS, 0, 0};
     }
     if (code != kEcho) return {ERROR_INVALID_FUNCTION, 0, 0};
     DWORD n = std::min<DWORD>(static_cast<DWORD>(in.size()), outSize);
@@ -118,6 +125,27 @@ TEST_F(DeviceIo, OverlappedRequestsRunInOrderAndCompleteAsTheyFinish) {
   EXPECT_EQ(device->order, (std::vector<BYTE>{1, 2}));
   CloseHandle(slow.hEvent);
   CloseHandle(fast.hEvent);
+  CloseHandle(h);
+}
+
+// A time-out counts machine time: an answer the device gives at once is
+// not lost because the host was slow to get there, while one the device
+// gives after the time-out still comes too late.
+TEST_F(DeviceIo, TimeOutWaitsForAnAnswerOwedBeforeIt) {
+  HANDLE h = open(FILE_FLAG_OVERLAPPED);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  OVERLAPPED busy{}, late{};
+  busy.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  late.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_FALSE(DeviceIoControl(h, kBusyHost, nullptr, 0, nullptr, 0, nullptr, &busy));
+  EXPECT_EQ(WaitForSingleObject(busy.hEvent, 100), WAIT_OBJECT_0);  // 2 ms of the host's time
+  BYTE lateIn[1] = {50}, lateOut[1] = {};                           // 5 s of machine time
+  EXPECT_FALSE(DeviceIoControl(h, kEcho, lateIn, 1, lateOut, 1, nullptr, &late));
+  EXPECT_EQ(WaitForSingleObject(late.hEvent, 1000), WAIT_TIMEOUT);
+  DWORD n = 0;
+  EXPECT_TRUE(GetOverlappedResult(h, &late, &n, TRUE));
+  CloseHandle(busy.hEvent);
+  CloseHandle(late.hEvent);
   CloseHandle(h);
 }
 
