@@ -18,15 +18,19 @@ namespace win {
 
 bool RegistryNameEquals(const std::string& a, const std::string& b) { return AnsiEqualNoCase(a, b, GetACP()); }
 
+// The code page is looked up once per search: a key may have thousands of
+// sub-keys (a device tree), and the machine answers each lookup afresh.
 RegistryKey* RegistryKey::child(const std::string& childName) const {
+  UINT cp = GetACP();
   for (const auto& c : children)
-    if (RegistryNameEquals(c->name, childName)) return c.get();
+    if (AnsiEqualNoCase(c->name, childName, cp)) return c.get();
   return nullptr;
 }
 
 RegistryValue* RegistryKey::value(const std::string& valueName) {
+  UINT cp = GetACP();
   for (RegistryValue& v : values)
-    if (RegistryNameEquals(v.name, valueName)) return &v;
+    if (AnsiEqualNoCase(v.name, valueName, cp)) return &v;
   return nullptr;
 }
 

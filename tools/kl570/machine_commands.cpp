@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "aspi/win9x_aspi.h"
+#include "platform/devices/setup/base_system.h"
 #include "platform/sim/machine_builder.h"
 #include "platform/sim/machine_ini.h"
 #include "platform/win/machine.h"
@@ -67,7 +68,8 @@ int init(const CommandLine& call) {
   std::string error;
   if (!sim::CreateSimulatedMachine(folder, spec, &error)) return Fail(error);
   win::SelectMachine(folder);
-  if (!InstallVireloFiles(&error) || !InstallPendrelFiles(&error)) return Fail(error);
+  if (!devices::InstallBaseSystem(&error) || !InstallVireloFiles(&error) || !InstallPendrelFiles(&error))
+    return Fail(error);
   if (aspi == "system" && !chooseSystemAspi(&error)) return Fail(error);
   std::printf("machine %s: Windows %s, language %04lx, code page %lu, kit in %s\n", folder.c_str(),
               call.value("os").value_or("xp").c_str(), lang, codePage, kVireloFolder);
