@@ -1,54 +1,10 @@
 #include "updater/app/kv_cmdline_processor.h"
 
-#include <vector>
-
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_resource.h"
 #include "updater/device/kv_result_codes.h"
 
 namespace pendrel {
-namespace {
-
-// Tokens at single blanks; the first empty token (two blanks in a row, a
-// blank at either end) ends the list.
-std::vector<std::wstring> tokensOf(const std::wstring& line) {
-  std::vector<std::wstring> tokens;
-  std::size_t start = 0;
-  while (start <= line.size()) {
-    std::size_t blank = line.find(L' ', start);
-    std::wstring token = line.substr(start, blank == std::wstring::npos ? std::wstring::npos : blank - start);
-    if (token.empty()) break;
-    tokens.push_back(token);
-    if (blank == std::wstring::npos) break;
-    start = blank + 1;
-  }
-  return tokens;
-}
-
-// A switch word counts after a dash or a slash anywhere inside a token. A
-// word the library could not give never counts.
-bool switchPresent(const std::vector<std::wstring>& tokens, const std::wstring& word) {
-  if (word.empty()) return false;
-  for (const std::wstring& token : tokens)
-    if (token.find(L'-' + word) != std::wstring::npos || token.find(L'/' + word) != std::wstring::npos) return true;
-  return false;
-}
-
-bool wordPresent(const std::vector<std::wstring>& tokens, const std::wstring& word) {
-  if (word.empty()) return false;
-  for (const std::wstring& token : tokens)
-    if (token.find(word) != std::wstring::npos) return true;
-  return false;
-}
-
-// The blank-delimited token that starts at `start` (empty past the end).
-std::wstring tokenAt(const std::wstring& line, std::size_t start) {
-  if (start >= line.size()) return {};
-  std::size_t blank = line.find(L' ', start);
-  return line.substr(start, blank == std::wstring::npos ? std::wstring::npos : blank - start);
-}
-
-}  // namespace
 
 std::wstring LowerCased(std::wstring text) {
   for (wchar_t& c : text)
@@ -56,17 +12,19 @@ std::wstring LowerCased(std::wstring text) {
   return text;
 }
 
-CKvBaseToCmdLineProcessor::CKvBaseToCmdLineProcessor(const std::wstring& commandLine, CKvConfigInfo* config)
+CKvBaseToCmdLineProcessor::CKvBaseToCmdLineProcessor(const std::vector<std::wstring>& arguments,
+                                                     CKvConfigInfo* config)
     : CKvBase("CKvBaseToCmdLineProcessor"), m_config(config) {
   reset();
-  std::int32_t r = parse(commandLine);
+  std::int32_t r = parse(arguments);
   if (r != kKvOk) SetError(r);
 }
 
 void CKvBaseToCmdLineProcessor::reset() {
   m_noQuestions = m_autoStart = m_closeWhenDone = m_formatDataArea = m_logEnabled = 0;
-  m_showHelp = m_fat16 = 0;
+  m_showHelp = m_englishLog = m_fat16 = 0;
   m_logPath.clear();
+  m_refusedArgument.clear();
   m_fixed = 1;
   CKvResource* resource = m_config ? m_config->GetResource() : nullptr;
   auto word = [&](std::uint32_t id, std::wstring& out) {
@@ -85,35 +43,46 @@ void CKvBaseToCmdLineProcessor::reset() {
   m_fat16Word = L"fat16";
 }
 
-std::int32_t CKvBaseToCmdLineProcessor::parse(const std::wstring& commandLine) {
-  std::vector<std::wstring> tokens = tokensOf(LowerCased(commandLine));
-  bool unattended = switchPresent(tokens, m_unattendedWord);
-  m_autoStart = switchPresent(tokens, m_autoStartWord) || unattended;
-  m_closeWhenDone = switchPresent(tokens, m_closeWhenDoneWord) || unattended;
-  m_noQuestions = switchPresent(tokens, m_noQuestionsWord) || unattended;
-
-  m_logEnabled = switchPresent(tokens, m_logWord);
-  if (m_logEnabled) {
-    m_englishLog = wordPresent(tokens, m_englishWord);
-    // The path is the token after the switch, in the case the user wrote
-    // it (lower case serves Windows, not a file system that keeps case).
-    // The switch is the first occurrence of the word after a dash or a
-    // slash, the one the presence test found.
-    std::wstring lower = LowerCased(commandLine);
-    std::size_t at = std::wstring::npos;
-    for (std::size_t from = 0; (from = lower.find(m_logWord, from)) != std::wstring::npos; ++from)
-      if (from > 0 && (lower[from - 1] == L'-' || lower[from - 1] == L'/')) {
-        at = from;
-        break;
+std::int32_t CKvBaseToCmdLineProcessor::parse(const std::vector<std::wstring>& arguments) {
+  bool unattended = false;
+  // A word the library could not give never counts.
+  auto is = [](const std::wstring& word, const std::wstring& candidate) { return !word.empty() && word == candidate; };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::wstring& argument = arguments[i];
+    // Words without a sign are nobody's: the log path and its English word
+    // are taken with their switch below.
+    if (argument.empty() || (argument[0] != L'-' && argument[0] != L'/')) continue;
+    const std::wstring word = LowerCased(argument.substr(1));
+    if (is(m_logWord, word)) {
+      // The English word, then the path: taken as they are, never read as switches.
+      bool english = i + 1 < arguments.size() && is(m_englishWord, LowerCased(arguments[i + 1]));
+      if (english) ++i;
+      std::wstring path = i + 1 < arguments.size() ? arguments[++i] : std::wstring();
+      if (!m_logEnabled) {
+        m_logEnabled = 1;
+        m_englishLog = english ? 1 : 0;
+        m_logPath = path;
       }
-    std::size_t start = at + m_logWord.size() + 1;
-    std::wstring path = tokenAt(commandLine, start);
-    if (m_englishLog && LowerCased(path) == m_englishWord) path = tokenAt(commandLine, start + path.size() + 1);
-    m_logPath = path;
+    } else if (is(m_unattendedWord, word)) {
+      unattended = true;
+    } else if (is(m_autoStartWord, word)) {
+      m_autoStart = 1;
+    } else if (is(m_closeWhenDoneWord, word)) {
+      m_closeWhenDone = 1;
+    } else if (is(m_noQuestionsWord, word)) {
+      m_noQuestions = 1;
+    } else if (is(m_helpWord, word)) {
+      m_showHelp = 1;
+    } else if (is(m_formatWord, word)) {
+      m_formatDataArea = 1;
+    } else if (is(m_fat16Word, word)) {
+      m_fat16 = 1;
+    } else if (m_refusedArgument.empty()) {
+      m_refusedArgument = argument;
+    }
   }
-  m_showHelp = switchPresent(tokens, m_helpWord);
-  m_formatDataArea = switchPresent(tokens, m_formatWord);
-  m_fat16 = switchPresent(tokens, m_fat16Word);
+  if (unattended) m_autoStart = m_closeWhenDone = m_noQuestions = 1;
+  if (!m_refusedArgument.empty()) return kKvInvalidParameter;
   return m_logEnabled && m_logPath.empty() ? kKvLogWithoutPath : kKvOk;
 }
 

@@ -1,10 +1,12 @@
 // The updater's command line: switch words from the language library
-// ("/unattended", "/log path", ...), each recognised anywhere inside a
-// token after a dash or a slash.
+// ("/unattended", "/log path", ...). A switch is a whole argument: a dash
+// or a slash and the word; the argument after the log switch (after its
+// English word, when given) is the log path, whatever it holds.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "updater/device/kv_base.h"
 
@@ -24,9 +26,11 @@ class CKvBaseToCmdLineProcessor : public CKvBase {
   static constexpr std::uint32_t kHelpWord = 206;
   static constexpr std::uint32_t kEnglishLogWord = 625;
 
-  // Parses the command line (the arguments, without the program's name);
-  // the last error is 0, or -42 for the log switch without a path.
-  CKvBaseToCmdLineProcessor(const std::wstring& commandLine, CKvConfigInfo* config);
+  // Parses the arguments (without the program's name); the last error is
+  // 0, -7 for an argument that starts with a dash or a slash but names no
+  // switch (the first one is kept in m_refusedArgument), or -42 for the
+  // log switch without a path.
+  CKvBaseToCmdLineProcessor(const std::vector<std::wstring>& arguments, CKvConfigInfo* config);
 
   virtual std::int32_t IsFat16Requested() const { return m_fat16; }
 
@@ -40,10 +44,11 @@ class CKvBaseToCmdLineProcessor : public CKvBase {
   std::int32_t m_englishLog = 0;
   std::int32_t m_fat16 = 0;
   std::wstring m_logPath;
+  std::wstring m_refusedArgument;
 
  private:
   void reset();
-  std::int32_t parse(const std::wstring& commandLine);
+  std::int32_t parse(const std::vector<std::wstring>& arguments);
 
   std::wstring m_logWord, m_unattendedWord, m_autoStartWord, m_closeWhenDoneWord, m_noQuestionsWord,
       m_formatWord, m_helpWord, m_englishWord, m_fat16Word;

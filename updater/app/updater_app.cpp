@@ -30,8 +30,8 @@ constexpr win::LANGID kEnglish = 0x0009;
 
 }  // namespace
 
-CUpdaterApp::CUpdaterApp(KvFrontEnd& frontEnd, std::wstring commandLine)
-    : m_frontEnd(frontEnd), m_commandLine(std::move(commandLine)) {}
+CUpdaterApp::CUpdaterApp(KvFrontEnd& frontEnd, std::vector<std::wstring> arguments)
+    : m_frontEnd(frontEnd), m_arguments(std::move(arguments)) {}
 
 CUpdaterApp::~CUpdaterApp() {
   m_mainDialog.reset();
@@ -73,8 +73,16 @@ bool CUpdaterApp::InitInstance() {
     return endWith(kKvAdministratorRequired);
   }
 
-  m_cmdline = new (std::nothrow) CKvBaseToCmdLineProcessor(m_commandLine, m_config);
+  m_cmdline = new (std::nothrow) CKvBaseToCmdLineProcessor(m_arguments, m_config);
   if (!m_cmdline) return endWith(kKvOutOfMemory);
+  if (m_cmdline->GetLastError() == kKvInvalidParameter) {
+    // What the program does not know it does not guess at: the argument
+    // and the usage text, and nothing more happens.
+    std::wstring message;
+    m_resource->GetErrorMessage(kKvInvalidParameter, message, false);
+    m_frontEnd.ShowMessage(kKvError, message + L"\n" + m_cmdline->m_refusedArgument, usageText(), nullptr);
+    return endWith(kKvInvalidParameter);
+  }
   if (m_cmdline->GetLastError() != kKvOk) {
     ReportError(m_cmdline->GetLastError(), nullptr);
     return endWith(m_cmdline->GetLastError());
@@ -111,6 +119,7 @@ bool CUpdaterApp::InitInstance() {
 }
 
 int CUpdaterApp::ExitStatus() const {
+  if (m_endCode == kKvInvalidParameter) return 2;
   if (m_endCode != kKvOk && m_endCode != kKvOtherInstanceExists) return 1;
   if (m_finalTask == kFailedTask) return 1;
   if (m_finalTask == kSucceededTask || m_helpShown) return 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win/types.h"
 
@@ -23,8 +24,8 @@ class KvMainDialog;
 
 class CUpdaterApp {
  public:
-  // commandLine: the arguments, without the program's name.
-  CUpdaterApp(KvFrontEnd& frontEnd, std::wstring commandLine);
+  // The arguments, without the program's name.
+  CUpdaterApp(KvFrontEnd& frontEnd, std::vector<std::wstring> arguments);
   ~CUpdaterApp();
   CUpdaterApp(const CUpdaterApp&) = delete;
   CUpdaterApp& operator=(const CUpdaterApp&) = delete;
@@ -60,7 +61,8 @@ class CUpdaterApp {
   // The result that ended the program early (reported already), or 0.
   std::int32_t GetEndCode() const { return m_endCode; }
   // For the program's exit status: 0 after a successful update, after the
-  // help, or when the dialog was closed without a failure; else 1.
+  // help, or when the dialog was closed without a failure; 2 for a switch
+  // it does not know; else 1.
   int ExitStatus() const;
 
  private:
@@ -69,7 +71,7 @@ class CUpdaterApp {
   std::wstring usageText();
 
   KvFrontEnd& m_frontEnd;
-  std::wstring m_commandLine;
+  std::vector<std::wstring> m_arguments;
   CKvConfigInfo* m_config = nullptr;
   CKvUpdater* m_updater = nullptr;
   CKvResource* m_resource = nullptr;

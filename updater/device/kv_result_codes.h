@@ -14,6 +14,7 @@ enum KvResult : std::int32_t {
   kKvValueDoesNotFit = -3,
   kKvComponentNotPresent = -4,
   kKvEmptyProductName = -5,
+  kKvInvalidParameter = -7,  // a command-line switch the program does not know
   kKvUnknownMediaInfoType = -8,
   kKvBadIndex = -9,  // configuration index above 4, drive-info type above 11
   kKvPayloadTooLarge = -10,

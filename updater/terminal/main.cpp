@@ -2,6 +2,7 @@
 // would start it from its folder (C:\Program Files\Pendrel\), where it
 // finds its firmware component files.
 #include <string>
+#include <vector>
 
 #include "platform/devices/system_aspi_devices.h"
 #include "platform/win/machine.h"
@@ -36,13 +37,10 @@ void startInProgramFolder() {
 int main(int argc, char** argv) {
   prepareMachine();
   startInProgramFolder();
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += ' ';
-    line += argv[i];
-  }
+  std::vector<std::wstring> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(pendrel::Utf8ToWide(argv[i]));
   pendrel::terminal::TerminalFrontEnd frontEnd;
-  pendrel::CUpdaterApp app(frontEnd, pendrel::Utf8ToWide(line));
+  pendrel::CUpdaterApp app(frontEnd, std::move(arguments));
   app.InitInstance();
   return app.ExitStatus();
 }

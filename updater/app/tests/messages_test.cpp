@@ -68,7 +68,7 @@ bool startsWith(const std::wstring& s, const std::wstring& prefix) { return s.co
 class Messages : public ::testing::Test {
  protected:
   // The whole start-up, one round of the search, and Cancel.
-  void start(const std::wstring& line, win::LANGID language = 0x0409) {
+  void start(std::vector<std::wstring> arguments, win::LANGID language = 0x0409) {
     sim::MachineSpec spec;
     spec.settings.userLangId = language;
     machine = std::make_unique<kltest::TempMachine>(spec);
@@ -76,7 +76,7 @@ class Messages : public ::testing::Test {
     for (std::size_t i = 0; i < files.size(); ++i)
       machine->writeFile("C:\\fw\\" + files[i].fileName, kl570::ComponentFileBytes(files[i], i, {1, 1, 0}, {1, 1, 0}));
     win::SetCurrentDirectoryA("C:\\fw");
-    app = std::make_unique<CUpdaterApp>(frontEnd, line);
+    app = std::make_unique<CUpdaterApp>(frontEnd, std::move(arguments));
     app->InitInstance();
     ASSERT_TRUE(frontEnd.boxes.empty()) << std::string(frontEnd.boxes[0].text.begin(), frontEnd.boxes[0].text.end());
     ASSERT_TRUE(app->Cancelled());
@@ -94,7 +94,7 @@ class Messages : public ::testing::Test {
 };
 
 TEST_F(Messages, SpecialCodesHaveTheirTexts) {
-  start(L"");
+  start({});
   CKvBase component("CKvFwComponent");
   struct Case {
     std::int32_t code;
@@ -127,7 +127,7 @@ TEST_F(Messages, SpecialCodesHaveTheirTexts) {
 }
 
 TEST_F(Messages, BoxKinds) {
-  start(L"");
+  start({});
   struct Case {
     std::int32_t code;
     int kind;  // -1: no box
@@ -146,7 +146,7 @@ TEST_F(Messages, BoxKinds) {
 }
 
 TEST_F(Messages, NoQuestionsLeavesOutTheInformationBoxButLogsIt) {
-  start(L"/noquestions /log C:\\up.log");
+  start({L"/noquestions", L"/log", L"C:\\up.log"});
   app->ReportError(-43, nullptr);
   app->ReportError(-57, nullptr, true);
   EXPECT_TRUE(frontEnd.boxes.empty());
@@ -157,7 +157,7 @@ TEST_F(Messages, NoQuestionsLeavesOutTheInformationBoxButLogsIt) {
 }
 
 TEST_F(Messages, EnglishLogBesideAGermanUser) {
-  start(L"/log english C:\\de.log", 0x0407);
+  start({L"/log", L"english", L"C:\\de.log"}, 0x0407);
   app->ReportError(-22, nullptr);
   ASSERT_EQ(frontEnd.boxes.size(), 1u);
   EXPECT_NE(frontEnd.boxes[0].text, L"No player was found.");

@@ -350,6 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartUpCase{"LogWithoutPath", "", "/unattended /log", "[Error] The log switch needs a file name after it.", 1},
         StartUpCase{"NoAdministrator", "Administrator=1=>Administrator=0", "/unattended",
                     "[Error] Administrator rights are required", 1},
+        StartUpCase{"UnknownSwitch", "", "/unattended /formt",
+                    "[Error] A parameter is not valid.\n/formt\n    Usage: Pendrel.exe [-autostart]", 2},
         StartUpCase{"Help", "", "/unattended /help",
                     "[Information] Usage: Pendrel.exe [-autostart] [-autoclose] [-noquestions] [-unattended] "
                     "[-format] [-log path | -log english path] [-help]",
