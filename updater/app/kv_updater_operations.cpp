@@ -63,14 +63,16 @@ std::int32_t CKvUpdater::CheckMediaLayout(std::int32_t& matches) {
   return kKvOk;
 }
 
-// Both sequences announce their steps, lock, do their work and unlock; a
-// failed preparation leaves nothing locked and nothing to undo.
+// Both sequences announce their steps, lock, check everything they can
+// before the first erase, do their work and unlock; a failed preparation
+// leaves nothing locked and nothing to undo, a failed check nothing changed.
 std::int32_t CKvUpdater::Download() {
   if (!m_device) return kKvNoDevice;
   if (m_progress) m_progress->SetTotal(usbDevice()->GetStepCount(CKvUsbMscDev::kStepsDownload));
   std::int32_t r = usbDevice()->PrepareForDownload();
   if (r != kKvOk) return r;
-  std::int32_t c = usbDevice()->DownloadSystemDrives();
+  std::int32_t c = usbDevice()->CheckBeforeWriting(0);
+  if (c == kKvOk) c = usbDevice()->DownloadSystemDrives();
   usbDevice()->FinishDownload();
   return c;
 }
@@ -80,7 +82,8 @@ std::int32_t CKvUpdater::FormatAndDownload() {
   if (m_progress) m_progress->SetTotal(usbDevice()->GetStepCount(CKvUsbMscDev::kStepsFormatAndDownload));
   std::int32_t r = usbDevice()->PrepareForDownload();
   if (r != kKvOk) return r;
-  std::int32_t c = usbDevice()->FormatAndDownload();
+  std::int32_t c = usbDevice()->CheckBeforeWriting(1);
+  if (c == kKvOk) c = usbDevice()->FormatAndDownload();
   usbDevice()->FinishDownload();
   return c;
 }

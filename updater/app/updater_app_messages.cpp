@@ -67,7 +67,8 @@ void CUpdaterApp::ComposeMessage(std::int32_t code, std::wstring& text, std::wst
   } else if (code == kKvCheckCondition) {
     text = errorMessage(code);
     detail = load(kPlayerMessageString) + info.message();
-  } else if (code == kKvComponentFileOpen) {
+  } else if (code == kKvComponentFileOpen || code == kKvComponentFileNoMarker) {
+    // Both name the file: with four of them the user must know which one.
     std::wstring file;
     m_config->GetComponentFileName(info.extraCode(), file);
     text = FormatText(errorMessage(code), {file});

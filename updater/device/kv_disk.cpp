@@ -139,6 +139,7 @@ CKvDisk::CKvDisk(std::uint32_t totalSectors, std::uint32_t bytesPerSector, const
     m_fatType = kFat16;
     r = BuildBootSector();
   }
+  if (r == kKvOk) r = CheckClusterCount();
   if (r == kKvOk) r = BuildMbr();
   if (r == kKvOk) ComputeRootDirSectors();
   if (r != kKvOk) SetError(r, 0);
@@ -154,6 +155,22 @@ void CKvDisk::ChooseFatType(std::int32_t forceFat16) {
     m_fatType = kFat16;
   else
     m_fatType = kFat32;
+}
+
+// Readers know the FAT type by the cluster count alone: a volume whose count
+// lies outside its type's range is read as another type, that is, as
+// damaged. FAT16 at its largest cluster size holds up to 65524 clusters,
+// which a medium of 2 GiB already exceeds.
+std::int32_t CKvDisk::CheckClusterCount() const {
+  const std::uint32_t clusters = GetClusterCount();
+  switch (m_fatType) {
+    case kFat12: return clusters < kFewestFat16Clusters ? kKvOk : kKvMediumTooSmall;
+    case kFat16:
+      if (clusters < kFewestFat16Clusters) return kKvMediumTooSmall;
+      return clusters < kFewestFat32Clusters ? kKvOk : kKvFat16TooLarge;
+    case kFat32: return clusters >= kFewestFat32Clusters ? kKvOk : kKvMediumTooSmall;
+  }
+  return kKvUnknownFatType;
 }
 
 std::uint16_t CKvDisk::GetReservedSectors() const { return get16(m_bootSector, 14); }
@@ -179,7 +196,7 @@ std::int32_t CKvDisk::BuildBootSector() {
   if (fat32) spc = clusterSize(kFat32Clusters, m_totalSectors);
   // A cluster size of 0 marks the tables' end rows: a medium too small for
   // its FAT type, or one too large for FAT16 when FAT16 was asked for.
-  if (spc == 0) return m_fatType == kFat16 && m_totalSectors > kFat16Clusters[0].limit ? kKvFormatFailed
+  if (spc == 0) return m_fatType == kFat16 && m_totalSectors > kFat16Clusters[0].limit ? kKvFat16TooLarge
                                                                                        : kKvMediumTooSmall;
 
   const std::uint32_t hidden = m_chs.sectorsPerTrack;

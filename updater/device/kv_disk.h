@@ -39,9 +39,12 @@ class CKvDisk : public CKvBase {
   // last error: -33 (no geometry, or a medium of 0xFC0000 sectors or more),
   // -34 (a partition sector without CHS address), -35 (a medium too small
   // for its FAT type: a cluster size of 0, or no room for the data area),
-  // -30 (FAT16 asked for a medium too large for it), -3 (a sector size that
-  // is not 512, 1024, 2048 or 4096 bytes). A medium whose FAT32 layout
-  // would have fewer than 65525 clusters is laid out as FAT16.
+  // -30 (FAT16 asked for a medium too large for it: more than 65524
+  // clusters), -3 (a sector size that is not 512, 1024, 2048 or 4096
+  // bytes). A medium whose FAT32 layout would have fewer than 65525
+  // clusters is laid out as FAT16; every layout's cluster count lies in its
+  // type's range (FAT12 below 4085, FAT16 from 4085 to 65524, FAT32 from
+  // 65525).
   CKvDisk(std::uint32_t totalSectors, std::uint32_t bytesPerSector, const std::uint8_t* label,
           std::uint32_t labelLength, std::int32_t forceFat16);
 
@@ -67,7 +70,9 @@ class CKvDisk : public CKvBase {
   std::uint32_t GetFatSectors() const;
   // The clusters of the data area.
   std::uint32_t GetClusterCount() const;
-  // Fewer clusters than this make a FAT16 volume, whatever the boot sector says.
+  // Fewer clusters than these make a FAT12 or a FAT16 volume, whatever the
+  // boot sector says.
+  static constexpr std::uint32_t kFewestFat16Clusters = 4085;
   static constexpr std::uint32_t kFewestFat32Clusters = 65525;
   // The eleven name bytes of the volume label, blank-padded.
   const std::uint8_t* GetLabel() const { return m_label; }
@@ -78,6 +83,7 @@ class CKvDisk : public CKvBase {
   std::int32_t BuildBootSector();
   std::int32_t BuildMbr();
   void ComputeRootDirSectors();
+  std::int32_t CheckClusterCount() const;
   // CHS of the 1-based sector a: -34 when the geometry has none.
   std::int32_t SectorToChs(std::uint32_t a, std::uint8_t chs[3]) const;
 

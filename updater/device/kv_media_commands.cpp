@@ -49,6 +49,18 @@ std::int32_t CKvGetLogicalMediaInfo::DecodeUsable(std::uint8_t& usable) const {
   return m_response->GetAt(0, usable);
 }
 
+std::int32_t CKvGetLogicalMediaInfo::DecodeCapacity(std::uint64_t& bytes) const {
+  if (m_type != kCapacityType) return kKvUnknownMediaInfoType;
+  if (!m_response) return kKvValueDoesNotFit;
+  return m_response->Get64(bytes, 0);
+}
+
+std::int32_t CKvGetLogicalMediaInfo::DecodePageSize(std::uint16_t& bytes) const {
+  if (m_type != kPageSizeType) return kKvUnknownMediaInfoType;
+  if (!m_response) return kKvValueDoesNotFit;
+  return m_response->Get16(bytes, 0);
+}
+
 CKvGetLogicalTable::CKvGetLogicalTable(std::uint8_t capacity)
     : CKvScsiCommand("CKvGetLogicalTable", kVendorCdbLength, tableLength(capacity), 0), m_capacity(capacity) {}
 

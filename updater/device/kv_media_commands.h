@@ -19,6 +19,8 @@ class CKvGetChipMajorRevId : public CKvScsiCommand {
 
 class CKvGetLogicalMediaInfo : public CKvScsiCommand {
  public:
+  static constexpr std::uint8_t kCapacityType = 1;
+  static constexpr std::uint8_t kPageSizeType = 7;
   static constexpr std::uint8_t kUsableType = 9;
 
   // `callerLength` is the answer length of type 8, whose size the caller knows.
@@ -27,6 +29,11 @@ class CKvGetLogicalMediaInfo : public CKvScsiCommand {
   std::int32_t IsDataOut() const override { return 0; }
   // Type 9: non-zero when the medium is usable; -8 for a command of another type.
   std::int32_t DecodeUsable(std::uint8_t& usable) const;
+  // Type 1: the bytes of flash the logical drives share; type 7: the page,
+  // the unit a system drive's allocation is rounded up to. -8 for a
+  // command of another type.
+  std::int32_t DecodeCapacity(std::uint64_t& bytes) const;
+  std::int32_t DecodePageSize(std::uint16_t& bytes) const;
 
  private:
   std::uint8_t m_type;

@@ -14,6 +14,7 @@ enum KvResult : std::int32_t {
   kKvValueDoesNotFit = -3,
   kKvComponentNotPresent = -4,
   kKvEmptyProductName = -5,
+  kKvFirmwareTooLarge = -6,  // the new layout does not fit the player's flash
   kKvInvalidParameter = -7,  // a command-line switch the program does not know
   kKvUnknownMediaInfoType = -8,
   kKvBadIndex = -9,  // configuration index above 4, drive-info type above 11
@@ -36,7 +37,7 @@ enum KvResult : std::int32_t {
   kKvNoDevice = -26,
   kKvNoTransport = -27,
   kKvStringNotLoaded = -28,
-  kKvFormatFailed = -30,  // the data area could not be formatted
+  kKvFat16TooLarge = -30,  // more clusters than FAT16 holds
   kKvLockFailed = -31,
   kKvUnlockFailed = -32,
   kKvNoChsGeometry = -33,

@@ -55,6 +55,11 @@ class CKvUsbMscDev : public CKvDevice {
   std::int32_t ReadVersions(std::int32_t notFound, std::int32_t needsFormat);
   std::int32_t PrepareForDownload();
   std::int32_t FinishDownload();
+  // Before anything is erased or written: the firmware files (-12 for one
+  // without its versions, its marker or an image) and, for a re-partition,
+  // the new layout (-6 when it does not fit the flash, the formatter's code
+  // for a data drive it would refuse). Asks the player, changes nothing.
+  std::int32_t CheckBeforeWriting(std::int32_t repartition);
   std::int32_t DownloadSystemDrives();
   std::int32_t FormatAndDownload();
   // The progress total of a sequence; 0 for a kind it does not know.
@@ -80,6 +85,13 @@ class CKvUsbMscDev : public CKvDevice {
   std::int32_t createTransport();
   // The player's table becomes every drive's current and required entry.
   std::int32_t AssignTable();
+  std::int32_t CheckComponents();
+  // The data drive a re-partition would leave: its bytes and sector size.
+  std::int32_t PlanDataDrive(std::uint64_t& bytes, std::uint32_t& sectorBytes);
+  std::int32_t CheckNewLayout();
+  // Records a refusal in the error record without keeping it as the
+  // device's own result; returns code.
+  std::int32_t refuse(std::int32_t code);
 
   std::unique_ptr<CKvScsi> m_transport;
   std::unique_ptr<CKvDataDrive> m_dataDrive;

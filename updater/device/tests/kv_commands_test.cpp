@@ -271,9 +271,19 @@ TEST_F(CommandTest, DecodersReadBigEndianValuesAndRefuseAnotherType) {
   std::uint8_t flag = 0;
   EXPECT_EQ(usable.DecodeUsable(flag), kKvOk);
   EXPECT_EQ(flag, 1);
-  CKvGetLogicalMediaInfo other(1);
-  ASSERT_EQ(send(other, Bytes(8, 0xFF)), kKvOk);
-  EXPECT_EQ(other.DecodeUsable(flag), kKvUnknownMediaInfoType);
+  CKvGetLogicalMediaInfo flash(1);
+  ASSERT_EQ(send(flash, {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x08, 0x00}), kKvOk);
+  EXPECT_EQ(flash.DecodeUsable(flag), kKvUnknownMediaInfoType);
+  std::uint64_t bytes = 0;
+  EXPECT_EQ(flash.DecodeCapacity(bytes), kKvOk);
+  EXPECT_EQ(bytes, 0x100000800u);
+  std::uint16_t page = 0;
+  EXPECT_EQ(flash.DecodePageSize(page), kKvUnknownMediaInfoType);
+  CKvGetLogicalMediaInfo pageSize(7);
+  ASSERT_EQ(send(pageSize, {0x08, 0x00}), kKvOk);
+  EXPECT_EQ(pageSize.DecodePageSize(page), kKvOk);
+  EXPECT_EQ(page, 2048);
+  EXPECT_EQ(pageSize.DecodeCapacity(bytes), kKvUnknownMediaInfoType);
 }
 
 TEST_F(CommandTest, ReadsCopyAsManyBytesAsBothArraysHold) {

@@ -170,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{6144, 512, 1, kKvMediumTooSmall, CKvDisk::kFat16, 0},
                     LayoutCase{8300, 512, 0, kKvMediumTooSmall, CKvDisk::kFat16, 0},   // cluster size 0
                     LayoutCase{66000, 512, 0, kKvMediumTooSmall, CKvDisk::kFat32, 0},  // cluster size 0
-                    LayoutCase{4194305, 512, 1, kKvFormatFailed, CKvDisk::kFat16, 0},  // too large for FAT16
+                    LayoutCase{4194305, 512, 1, kKvFat16TooLarge, CKvDisk::kFat16, 0},  // too large for FAT16
+                    LayoutCase{4194304, 512, 1, kKvFat16TooLarge, CKvDisk::kFat16, 0},  // 2 GiB: 65526 clusters
+                    LayoutCase{4190000, 512, 1, kKvOk, CKvDisk::kFat16, 64},            // 65459 clusters
                     LayoutCase{40, 512, 0, kKvMediumTooSmall, CKvDisk::kFat12, 0},     // no room for the FATs
                     LayoutCase{0xFC0000, 512, 0, kKvNoChsGeometry, CKvDisk::kFat32, 0},
                     LayoutCase{0, 512, 0, kKvNoChsGeometry, CKvDisk::kFat12, 0},
