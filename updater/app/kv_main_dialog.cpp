@@ -117,9 +117,9 @@ void KvMainDialog::OnStart() {
     m_app.ReportError(c, m_handle);
     RefreshVersions();
     if (kind == kDownloadOnly && c == kKvOk) removeSettingsFile();
-    // Declining the format leaves the old firmware: that is no completed
-    // download, and the status must not say so.
-    showFinalStatus(c == kKvOk && kind != kNothing ? kSucceededTask : kFailedTask);
+    // Declining the format is the user's choice, not a failure: nothing was
+    // done and the status says the operation went well, as the log does.
+    showFinalStatus(c == kKvOk ? kSucceededTask : kFailedTask);
   }
   EndDeviceOperation();
   if (cmdline && cmdline->m_closeWhenDone) endDialog();

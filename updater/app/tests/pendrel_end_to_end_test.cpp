@@ -168,11 +168,26 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PlayerVanishesDuringTheWrite", "vplayer set vanish-after 60", "", false, "/unattended /format",
                     "", "[Error]", "System message: The device is not connected.", true},
         FailureCase{"VerifyMismatch", "vplayer set corrupt-readback 1", "", false, "/unattended", "", "[Error]",
-                    "The firmware read back from the player differs from the file.", true},
-        FailureCase{"UnreadableTableNotFormatted", "vplayer set table-unreadable 1", "", false,
-                    "/autostart /autoclose", "n\n", "[Information]", "The player's media table could not be read.",
-                    true}),
+                    "The firmware read back from the player differs from the file.", true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// Declining the format the layout needs ends with the success status (the
+// user chose to change nothing), the log saying the same, and the player
+// as it was.
+TEST_F(PendrelEndToEnd, DecliningTheFormatChangesNothingAndEndsWell) {
+  machineWithPlayer("xp");
+  kl570Ok("vplayer set table-unreadable 1");
+  const auto before = playerFiles();
+  CommandRun run = pendrel("/autostart /autoclose /log 'C:\\pendrel.log'", "n\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("[Option] The media layout"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(kSuccess), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(kFailure), std::string::npos) << run.out;
+  EXPECT_TRUE(playerFiles() == before) << "the player changed";
+  std::string log = ReadAll(logFile());
+  EXPECT_NE(log.find(kSuccess), std::string::npos) << log;
+  EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+}
 
 // Start-up failures: each one message, then the program ends.
 struct StartUpCase {
