@@ -33,9 +33,9 @@ std::string hex(unsigned v, int digits) {
 
 const std::vector<std::string>& KnobNames() {
   static const std::vector<std::string> names = {"table-unreadable", "write-fail",     "vendor-sense",
-                                                 "corrupt-readback", "delay-ms",       "vanish-after",
-                                                 "media-unusable",   "lock-fail",      "recovery-stall",
-                                                 "recovery-delay"};
+                                                 "corrupt-readback", "stamp-lost",     "delay-ms",
+                                                 "vanish-after",     "media-unusable", "lock-fail",
+                                                 "recovery-stall",   "recovery-delay"};
   return names;
 }
 
@@ -46,12 +46,13 @@ bool SetKnob(PlayerKnobs& k, const std::string& name, const std::string& value, 
   };
   std::uint64_t n = 0;
   bool flag = false;
-  if (name == "table-unreadable" || name == "write-fail" || name == "corrupt-readback" || name == "media-unusable" ||
-      name == "lock-fail" || name == "recovery-stall") {
+  if (name == "table-unreadable" || name == "write-fail" || name == "corrupt-readback" || name == "stamp-lost" ||
+      name == "media-unusable" || name == "lock-fail" || name == "recovery-stall") {
     if (!parseFlag(value, flag)) return fail(name + " takes 0 or 1");
     if (name == "table-unreadable") k.tableUnreadable = flag;
     if (name == "write-fail") k.writeFail = flag;
     if (name == "corrupt-readback") k.corruptReadback = flag;
+    if (name == "stamp-lost") k.stampLost = flag;
     if (name == "media-unusable") k.mediaUnusable = flag;
     if (name == "lock-fail") k.lockFail = flag;
     if (name == "recovery-stall") k.recoveryStall = flag;
@@ -103,6 +104,7 @@ std::vector<std::pair<std::string, std::string>> KnobValues(const PlayerKnobs& k
           {"write-fail", flag(k.writeFail)},
           {"vendor-sense", sense},
           {"corrupt-readback", flag(k.corruptReadback)},
+          {"stamp-lost", flag(k.stampLost)},
           {"delay-ms", std::to_string(k.delayMs)},
           {"vanish-after", k.vanishAfter ? std::to_string(*k.vanishAfter) : "off"},
           {"media-unusable", flag(k.mediaUnusable)},

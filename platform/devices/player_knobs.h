@@ -12,6 +12,8 @@
 //                          bytes 12-13; "off" clears it
 //   corrupt-readback 0|1   READ(10) and C0 13 flip the lowest bit of the
 //                          first byte they answer
+//   stamp-lost 0|1         C1 20 (set a drive's version) is answered but the
+//                          drive keeps the version it had
 //   delay-ms N             every command (and recovery write) takes N ms of
 //                          machine time
 //   vanish-after N|off     N more commands are answered (counting those a
@@ -40,6 +42,7 @@ struct PlayerKnobs {
   std::optional<std::uint16_t> vendorSense;
   std::optional<std::uint8_t> vendorSenseCommand;  // CDB byte 1 it is limited to
   bool corruptReadback = false;
+  bool stampLost = false;
   std::uint32_t delayMs = 0;
   std::optional<std::uint32_t> vanishAfter;
   bool mediaUnusable = false;

@@ -199,6 +199,7 @@ ScsiOutcome VirtualPlayer::driveInfo(ScsiCommand& c, std::uint8_t number, std::u
 ScsiOutcome VirtualPlayer::setDriveInfo(std::uint8_t number, std::uint8_t type, const std::uint8_t* value) {
   if (type != 7 && type != 8) return IllegalRequest(kAscInvalidFieldInCdb);
   if (!DriveNumbered(d_, number)) return CheckCondition(VendorSense(kVendorNoSuchDrive));
+  if (d_.knobs.stampLost) return {};
   DriveVersion v{static_cast<std::uint16_t>(ReadBigEndian(value, 2)), static_cast<std::uint16_t>(ReadBigEndian(value + 2, 2)),
                  static_cast<std::uint16_t>(ReadBigEndian(value + 4, 2))};
   modify([&](PlayerDescription& d) {

@@ -308,7 +308,11 @@ std::int32_t CKvUsbMscDev::DownloadSystemDrives() {
     r = GetSystemDrive(i)->Verify();
     if (r != kKvOk) return r;
   }
-  return kKvOk;
+  // The stamps read back must be the files' own too: a player that kept
+  // others would run new firmware that calls itself old, or the reverse.
+  for (std::uint8_t i = 0; i < m_systemDriveCount; ++i)
+    if (!(*m_currentComponents->At(i) == *m_upgradeComponents->At(i))) return refuse(kKvVerifyMismatch);
+  return m_currentVersion == m_upgradeVersion ? kKvOk : refuse(kKvVerifyMismatch);
 }
 
 std::int32_t CKvUsbMscDev::GetStepCount(std::int32_t kind) const {

@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PlayerVanishesDuringTheWrite", "vplayer set vanish-after 60", "", false, "/unattended /format",
                     "", "[Error]", "System message: The device is not connected.", true},
         FailureCase{"VerifyMismatch", "vplayer set corrupt-readback 1", "", false, "/unattended", "", "[Error]",
+                    "The firmware read back from the player differs from the file.", true},
+        FailureCase{"VersionStampsNotKept", "vplayer set stamp-lost 1", "", false, "/unattended /format", "", "[Error]",
                     "The firmware read back from the player differs from the file.", true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 

@@ -159,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"98", "write-fail", "1", kKvCheckCondition, kKvCheckCondition},
                     FaultCase{"xp", "corrupt-readback", "1", kKvVerifyMismatch, kKvVerifyMismatch},
                     FaultCase{"98", "corrupt-readback", "1", kKvVerifyMismatch, kKvVerifyMismatch},
+                    FaultCase{"xp", "stamp-lost", "1", kKvVerifyMismatch, kKvVerifyMismatch},
                     FaultCase{"xp", "vanish-after", "12", kKvIoctlFailed, kKvIoctlFailed},
                     FaultCase{"98", "vanish-after", "12", kKvCheckCondition, kKvCheckCondition},
                     FaultCase{"xp", "vendor-sense", "0x0204:06", kKvOk, kKvCheckCondition}));
