@@ -9,6 +9,7 @@
 #include "updater/app/kv_app_result_codes.h"
 #include "updater/app/kv_cmdline_processor.h"
 #include "updater/app/kv_config_info.h"
+#include "updater/app/kv_format_reason.h"
 #include "updater/app/kv_front_end.h"
 #include "updater/app/kv_resource.h"
 #include "updater/app/kv_task_text.h"
@@ -81,18 +82,25 @@ std::int32_t KvMainDialog::ChooseDownloadKind(std::int32_t& kind) {
   if (r != kKvOk) return r;
   if (matches == 1) return kKvOk;
   CKvBaseToCmdLineProcessor* cmdline = m_app.CmdLine();
-  if (cmdline && cmdline->m_noQuestions) {
+  if ((cmdline && cmdline->m_noQuestions) ||
+      m_app.FrontEnd().ShowSimpleMessage(kKvQuestion, m_app.String(kLayoutQuestion), m_handle) == 6) {
     setFormatChecked(true);
     kind = kFormatAndDownload;
-    return kKvOk;
-  }
-  if (m_app.FrontEnd().ShowSimpleMessage(kKvQuestion, m_app.String(kLayoutQuestion), m_handle) == 6) {
-    setFormatChecked(true);
-    kind = kFormatAndDownload;
+    announceFormat();
   } else {
     kind = kNothing;
   }
   return kKvOk;
+}
+
+// Nobody asked for the format: the progress text and the log say why it
+// comes and what it costs before anything starts.
+void KvMainDialog::announceFormat() {
+  const KvLayoutMismatch why = m_app.Updater().GetLayoutMismatch();
+  showStatusText(FormatReasonText(m_app.Resource(), m_app.Config(), why, false));
+  showOverallBar(m_overallPosition, m_overallRange);
+  if (m_app.Logging()) m_app.WriteLog(FormatReasonText(m_app.Resource(), m_app.Config(), why, true));
+  m_app.PumpMessages();
 }
 
 void KvMainDialog::OnStart() {

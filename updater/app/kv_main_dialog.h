@@ -88,6 +88,7 @@ class KvMainDialog : public CKvProgress {
 
  private:
   void removeSettingsFile();
+  void announceFormat();
   void showFinalStatus(std::int32_t task);
 
   bool m_formatChecked = false;

@@ -63,6 +63,10 @@ std::int32_t CKvUpdater::CheckMediaLayout(std::int32_t& matches) {
   return kKvOk;
 }
 
+KvLayoutMismatch CKvUpdater::GetLayoutMismatch() const {
+  return m_device ? usbDevice()->GetLayoutMismatch() : KvLayoutMismatch{};
+}
+
 // Both sequences announce their steps, lock, check everything they can
 // before the first erase, do their work and unlock; a failed preparation
 // leaves nothing locked and nothing to undo, a failed check nothing changed.

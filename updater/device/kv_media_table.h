@@ -29,4 +29,14 @@ static_assert(sizeof(KvMediaEntry) == 11);
 static_assert(sizeof(KvMediaTable) == 112);
 static_assert(offsetof(KvMediaTable, entries) == 2);
 
+// Why the player's layout does not suit the firmware: the first thing the
+// comparison found (none when it suits).
+struct KvLayoutMismatch {
+  enum Kind : std::int32_t { kNone, kTableUnreadable, kDriveCount, kDriveTooSmall };
+  Kind kind = kNone;
+  std::uint8_t driveIndex = 0;  // kDriveTooSmall: 0 the data drive, k the drive of component record k
+  std::uint64_t has = 0;        // drives (kDriveCount) or bytes (kDriveTooSmall) the player has
+  std::uint64_t needs = 0;      // and what the firmware needs
+};
+
 }  // namespace pendrel

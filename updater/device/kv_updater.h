@@ -7,6 +7,7 @@
 #include "updater/device/kv_base.h"
 #include "updater/device/kv_device.h"
 #include "updater/device/kv_error_info.h"
+#include "updater/device/kv_media_table.h"
 #include "updater/device/kv_progress.h"
 #include "updater/device/kv_version_info.h"
 
@@ -41,6 +42,8 @@ class CKvUpdater : public CKvBase {
   std::int32_t GetChipRevision(std::uint16_t& id) const;
   // matches = 1 when the player's layout suits the firmware; always 0.
   std::int32_t CheckMediaLayout(std::int32_t& matches);
+  // Why the last CheckMediaLayout found no match (kNone before any).
+  KvLayoutMismatch GetLayoutMismatch() const;
   std::int32_t Download();
   std::int32_t FormatAndDownload();
   void SetCmdLine(CKvBaseToCmdLineProcessor* processor) { m_cmdline = processor; }

@@ -176,36 +176,58 @@ void CKvUsbMscDev::BuildRequiredTable(KvMediaTable& table) const {
 }
 
 std::int32_t CKvUsbMscDev::TableMatches(const KvMediaTable& required) const {
-  if (!m_dataDrive || !m_systemDrives) return 0;
+  return FindMismatch(required).kind == KvLayoutMismatch::kNone ? 1 : 0;
+}
+
+KvLayoutMismatch CKvUsbMscDev::FindMismatch(const KvMediaTable& required) const {
+  KvLayoutMismatch m;
   std::uint16_t present = 0, playerCount = m_mediaTable.count;
   for (std::uint16_t i = 0; i < playerCount && i < KvMediaTable::kCapacity; ++i) {
     std::uint8_t type = m_mediaTable.entries[i].type;
     if (type == kDataDriveType || type == kSystemDriveType) ++present;
   }
   std::uint16_t requiredCount = required.count;
-  if (present != requiredCount || requiredCount == 0) return 0;
+  auto countDiffers = [&] {
+    m.kind = KvLayoutMismatch::kDriveCount;
+    m.has = present;
+    m.needs = requiredCount;
+    return m;
+  };
+  auto tooSmall = [&](const CKvDrive& drive, std::uint64_t size) {
+    m.kind = KvLayoutMismatch::kDriveTooSmall;
+    m.driveIndex = drive.GetDriveIndex();
+    m.has = drive.GetCurrentSize();
+    m.needs = size;
+    return m;
+  };
+  if (!m_dataDrive || !m_systemDrives || present != requiredCount || requiredCount == 0) return countDiffers();
   std::uint8_t dataTag = m_dataDrive->GetTag();
   const KvMediaEntry* data = findEntry(required, kDataDriveType, &dataTag);
-  if (!data) return 0;
+  if (!data) return countDiffers();
   std::uint64_t size = data->size;
-  if (m_dataDrive->GetCurrentSize() < size) return 0;
+  if (m_dataDrive->GetCurrentSize() < size) return tooSmall(*m_dataDrive, size);
   for (std::uint8_t i = 0; i < m_systemDriveCount; ++i) {
     const CKvSystemDrive* drive = GetSystemDrive(i);
     std::uint8_t tag = drive->GetTag();
     const KvMediaEntry* e = findEntry(required, kSystemDriveType, &tag);
-    if (!e) return 0;
+    if (!e) return countDiffers();
     size = e->size;
-    if (drive->GetCurrentSize() < size) return 0;
+    if (drive->GetCurrentSize() < size) return tooSmall(*drive, size);
   }
-  return 1;
+  return m;
 }
 
 std::int32_t CKvUsbMscDev::CheckMediaLayout(std::int32_t& out) {
   out = 0;
-  if (GetLogicalTable(m_mediaTable) != kKvOk) return kKvOk;
+  m_layoutMismatch = KvLayoutMismatch{};
+  if (GetLogicalTable(m_mediaTable) != kKvOk) {
+    m_layoutMismatch.kind = KvLayoutMismatch::kTableUnreadable;
+    return kKvOk;
+  }
   KvMediaTable required{};
   BuildRequiredTable(required);
-  out = TableMatches(required);
+  m_layoutMismatch = FindMismatch(required);
+  out = m_layoutMismatch.kind == KvLayoutMismatch::kNone ? 1 : 0;
   return kKvOk;
 }
 

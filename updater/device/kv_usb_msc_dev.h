@@ -50,8 +50,12 @@ class CKvUsbMscDev : public CKvDevice {
   void BuildRequiredTable(KvMediaTable& table) const;
   // 1 when the player's media table fits required, else 0.
   std::int32_t TableMatches(const KvMediaTable& required) const;
+  // The first way in which the player's media table does not fit required.
+  KvLayoutMismatch FindMismatch(const KvMediaTable& required) const;
   // out = 1 when the player's layout suits the firmware; always returns 0.
+  // What does not suit it stays for GetLayoutMismatch.
   std::int32_t CheckMediaLayout(std::int32_t& out);
+  const KvLayoutMismatch& GetLayoutMismatch() const { return m_layoutMismatch; }
   std::int32_t ReadVersions(std::int32_t notFound, std::int32_t needsFormat);
   std::int32_t PrepareForDownload();
   std::int32_t FinishDownload();
@@ -103,6 +107,7 @@ class CKvUsbMscDev : public CKvDevice {
   std::int32_t m_formatting = 0;
   std::int32_t m_needsFormat = 0;
   KvMediaTable m_mediaTable{};
+  KvLayoutMismatch m_layoutMismatch;
   std::uint8_t m_systemDriveCount = 0;
   std::uint16_t m_chipRevision = 0;
   wchar_t m_driveLetter = 0;

@@ -85,6 +85,10 @@ TEST_F(PendrelEndToEnd, RecoveryModePlayerGetsItsFirmwareComesBackAndIsUpdated) 
   expectVersions("001.001.000");
 }
 
+const char kTableNotice[] =
+    "The player's media table could not be read. The player is re-partitioned and its data area formatted now: "
+    "every file on it is erased.";
+
 // The media table cannot be read: the -43 message (an Information box, none
 // when no questions may be asked), then the question whether to format.
 struct UnreadableCase {
@@ -105,6 +109,10 @@ TEST_P(PendrelUnreadableTable, FormatsWhenAgreed) {
   EXPECT_EQ(run.out.find(information) != std::string::npos, c.informationShown) << run.out;
   EXPECT_EQ(run.out.find("[Option] The media layout") != std::string::npos, c.informationShown) << run.out;
   EXPECT_NE(run.out.find(kSuccess), std::string::npos) << run.out;
+  // Said before the first erase: why the player is formatted, and that its files go.
+  std::size_t notice = run.out.find(kTableNotice);
+  EXPECT_NE(notice, std::string::npos) << run.out;
+  EXPECT_LT(notice, run.out.find("Erasing")) << run.out;
   expectFormattedDataDrive();
   expectSystemDrivesWritten();
   expectVersions("001.001.000");
@@ -113,6 +121,33 @@ TEST_P(PendrelUnreadableTable, FormatsWhenAgreed) {
 INSTANTIATE_TEST_SUITE_P(Answers, PendrelUnreadableTable,
                          ::testing::Values(UnreadableCase{"/autostart /autoclose", "y\n", true},
                                            UnreadableCase{"/unattended", "", false}));
+
+// A resource file larger than its drive needs a new layout: unattended,
+// the update says so, and why, on the terminal and in the log before it
+// formats.
+TEST_F(PendrelEndToEnd, NewLayoutIsAnnouncedWithItsReasonBeforeTheFormat) {
+  machineWithPlayer("xp");
+  fs::path resource = firmwareFolder() / "resource.bin";
+  std::string bytes = ReadAll(resource);
+  bytes.append(3u << 20, '\x33');
+  std::ofstream(resource, std::ios::binary | std::ios::trunc) << bytes;
+  const std::size_t image = bytes.size() - bytes.find(std::string("\x1AKVRX", 5)) - 5;
+  CommandRun run = pendrel("/unattended /log 'C:\\pendrel.log'");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::string notice = "The player's drive for Resource Manager holds 4194304 bytes; the new firmware needs " +
+                             std::to_string(image) + " bytes. The player is re-partitioned and its data area " +
+                             "formatted now: every file on it is erased.";
+  std::size_t at = run.out.find(notice);
+  EXPECT_NE(at, std::string::npos) << run.out;
+  EXPECT_LT(at, run.out.find("Erasing")) << run.out;
+  EXPECT_NE(run.out.find(kSuccess), std::string::npos) << run.out;
+  std::string log = ReadAll(logFile());
+  at = log.find(notice);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_LT(at, log.find("Erasing")) << log;
+  expectFormattedDataDrive();
+  expectSystemDrivesWritten();
+}
 
 // What must end with the message of its code, in the log, and never with
 // the success status.
