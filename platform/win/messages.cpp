@@ -35,7 +35,8 @@ const Message kMessages[] = {
     {ERROR_SERVICE_NOT_ACTIVE, "The service has not been started.\r\n"},
     {ERROR_SERVICE_MARKED_FOR_DELETE, "The specified service has been marked for deletion.\r\n"},
     {ERROR_SERVICE_EXISTS, "The specified service already exists.\r\n"},
-    {ERROR_DUPLICATE_SERVICE_NAME, "The name is already in use as either a service name or a service display name.\r\n"},
+    {ERROR_DUPLICATE_SERVICE_NAME,
+     "The name is already in use as either a service name or a service display name.\r\n"},
 };
 
 }  // namespace

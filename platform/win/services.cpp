@@ -105,8 +105,13 @@ std::shared_ptr<ServiceObject> serviceOf(SC_HANDLE h, DWORD needed, std::optiona
 void fillStatus(const devices::ServiceRecord& r, SERVICE_STATUS* status) {
   if (!status) return;
   bool running = devices::ServiceRunning(r.name);
-  *status = SERVICE_STATUS{r.type, running ? SERVICE_RUNNING : SERVICE_STOPPED,
-                           running && r.start != SERVICE_BOOT_START ? SERVICE_ACCEPT_STOP : 0, 0, 0, 0, 0};
+  *status = SERVICE_STATUS{r.type,
+                           running ? SERVICE_RUNNING : SERVICE_STOPPED,
+                           running && r.start != SERVICE_BOOT_START ? SERVICE_ACCEPT_STOP : 0,
+                           0,
+                           0,
+                           0,
+                           0};
 }
 
 }  // namespace
@@ -124,8 +129,8 @@ SC_HANDLE OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwDe
 
 SC_HANDLE CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCSTR lpDisplayName, DWORD dwDesiredAccess,
                          DWORD dwServiceType, DWORD dwStartType, DWORD dwErrorControl, LPCSTR lpBinaryPathName,
-                         LPCSTR lpLoadOrderGroup, LPDWORD lpdwTagId, LPCSTR lpDependencies,
-                         LPCSTR lpServiceStartName, LPCSTR) {
+                         LPCSTR lpLoadOrderGroup, LPDWORD lpdwTagId, LPCSTR lpDependencies, LPCSTR lpServiceStartName,
+                         LPCSTR) {
   auto manager = HandleAs<ManagerObject>(hSCManager);
   if (!manager) return failHandle(ERROR_INVALID_HANDLE);
   if (!(manager->access & SC_MANAGER_CREATE_SERVICE)) return failHandle(ERROR_ACCESS_DENIED);

@@ -37,8 +37,7 @@ const devices::DeviceSnapshot* deviceOf(HDEVINFO set, const SP_DEVINFO_DATA* dat
     return nullptr;
   }
   if (!data || data->cbSize != sizeof(SP_DEVINFO_DATA) || data->Reserved >= object->devices.size()) {
-    SetLastError(data && data->cbSize != sizeof(SP_DEVINFO_DATA) ? ERROR_INVALID_USER_BUFFER
-                                                                  : ERROR_INVALID_PARAMETER);
+    SetLastError(data && data->cbSize != sizeof(SP_DEVINFO_DATA) ? ERROR_INVALID_USER_BUFFER : ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   return &object->devices[data->Reserved];

@@ -6,19 +6,16 @@
 #include "platform/devices/setup/inf_store.h"
 #include "platform/devices/setup/service_database.h"
 #include "platform/devices/setup/system_paths.h"
+#include "platform/win/device_classes.h"
 #include "platform/win/files.h"
 #include "platform/win/last_error.h"
 #include "platform/win/machine.h"
 #include "platform/win/paths.h"
+#include "platform/win/registry.h"
 #include "platform/win/services.h"
 
 namespace devices {
 namespace {
-
-constexpr const char* kUsbClass = "{36FC9E60-C465-11CF-8056-444553540000}";
-constexpr const char* kDiskClass = "{4D36E967-E325-11CE-BFC1-08002BE10318}";
-constexpr const char* kVolumeClass = "{71A27CDD-812A-11D0-BEC7-08002BE2092F}";
-constexpr const char* kScsiAdapterClass = "{4D36E97B-E325-11CE-BFC1-08002BE10318}";
 
 // Creates a folder and those above it.
 bool makeFolders(const std::string& path) {
@@ -48,19 +45,22 @@ std::vector<DeviceEntry> ntDevices() {
       device("PCI\\VEN_F570&DEV_7020&SUBSYS_00000000&REV_01\\3&267A616A&0&0A",
              {"PCI\\VEN_F570&DEV_7020&SUBSYS_00000000&REV_01", "PCI\\VEN_F570&DEV_7020&SUBSYS_00000000",
               "PCI\\VEN_F570&DEV_7020&REV_01", "PCI\\VEN_F570&DEV_7020"},
-             kUsbClass, "USB", "usbuhci", "Standard Universal PCI to USB Host Controller", "(Standard USB Host Controller)");
+             win::kUsbDeviceClass, "USB", "usbuhci", "Standard Universal PCI to USB Host Controller",
+             "(Standard USB Host Controller)");
   controller.compatibleIds = {"PCI\\CC_0C0300", "PCI\\CC_0C03"};
   controller.location = "PCI bus 0, device 1, function 2";
-  DeviceEntry hub = device("USB\\ROOT_HUB\\4&1F4C3E5&0",
-                           {"USB\\ROOT_HUB&VID_F570&PID_7020&REV_0001", "USB\\ROOT_HUB&VID_F570&PID_7020", "USB\\ROOT_HUB"},
-                           kUsbClass, "USB", "usbhub", "USB Root Hub", "(Standard USB Host Controller)");
-  DeviceEntry disk = device("IDE\\DiskSIMULATED_DISK__________________1.0_____\\5&2C8F1A3B&0&0.0.0",
-                            {"IDE\\DiskSIMULATED_DISK__________________1.0_____",
-                             "IDE\\SIMULATED_DISK__________________1.0_____", "GenDisk"},
-                            kDiskClass, "DiskDrive", "disk", "SIMULATED DISK", "(Standard disk drives)");
+  DeviceEntry hub =
+      device("USB\\ROOT_HUB\\4&1F4C3E5&0",
+             {"USB\\ROOT_HUB&VID_F570&PID_7020&REV_0001", "USB\\ROOT_HUB&VID_F570&PID_7020", "USB\\ROOT_HUB"},
+             win::kUsbDeviceClass, "USB", "usbhub", "USB Root Hub", "(Standard USB Host Controller)");
+  DeviceEntry disk = device(
+      "IDE\\DiskSIMULATED_DISK__________________1.0_____\\5&2C8F1A3B&0&0.0.0",
+      {"IDE\\DiskSIMULATED_DISK__________________1.0_____", "IDE\\SIMULATED_DISK__________________1.0_____", "GenDisk"},
+      win::kDiskDriveClass, "DiskDrive", "disk", "SIMULATED DISK", "(Standard disk drives)");
   disk.location = "0";
-  DeviceEntry volume = device("STORAGE\\Volume\\1&30A96598&0&Signature5A3C9D21Offset7E00Length9C3FE8200",
-                              {"STORAGE\\Volume"}, kVolumeClass, "Volume", "", "Generic volume", "(Standard volume)");
+  DeviceEntry volume =
+      device("STORAGE\\Volume\\1&30A96598&0&Signature5A3C9D21Offset7E00Length9C3FE8200", {"STORAGE\\Volume"},
+             win::kVolumeClass, "Volume", "", "Generic volume", "(Standard volume)");
   return {controller, hub, disk, volume};
 }
 
@@ -69,14 +69,17 @@ std::vector<DeviceEntry> win9xDevices() {
       device("PCI\\VEN_F570&DEV_7020&SUBSYS_00000000&REV_01\\BUS_00&DEV_01&FUNC_02",
              {"PCI\\VEN_F570&DEV_7020&SUBSYS_00000000&REV_01", "PCI\\VEN_F570&DEV_7020&SUBSYS_00000000",
               "PCI\\VEN_F570&DEV_7020&REV_01", "PCI\\VEN_F570&DEV_7020"},
-             kUsbClass, "USB", "", "Standard Universal PCI to USB Host Controller", "(Standard USB Host Controller)");
+             win::kUsbDeviceClass, "USB", "", "Standard Universal PCI to USB Host Controller",
+             "(Standard USB Host Controller)");
   controller.driverValues.push_back({"DevLoader", "*ntkern"});
-  DeviceEntry hub = device("USB\\ROOT_HUB\\PCI&VEN_F570&DEV_7020&SUBSYS_00000000&REV_01&BUS_00&DEV_01&FUNC_02",
-                           {"USB\\ROOT_HUB"}, kUsbClass, "USB", "", "USB Root Hub", "(Standard USB Host Controller)");
+  DeviceEntry hub =
+      device("USB\\ROOT_HUB\\PCI&VEN_F570&DEV_7020&SUBSYS_00000000&REV_01&BUS_00&DEV_01&FUNC_02", {"USB\\ROOT_HUB"},
+             win::kUsbDeviceClass, "USB", "", "USB Root Hub", "(Standard USB Host Controller)");
   hub.driverValues.push_back({"DevLoader", "*ntkern"});
-  DeviceEntry disk = device("ESDI\\GENERIC_IDE__DISK_TYPE47_\\MF&CHILD0000&PCI&VEN_F570&DEV_7010&BUS_00&DEV_01&FUNC_0100",
-                            {"GenDisk"}, kDiskClass, "DiskDrive", "", "GENERIC IDE  DISK TYPE47", "(Standard disk drives)");
-  DeviceEntry adapter = device("ROOT\\SCSIADAPTER\\0000", {"*SIM0001"}, kScsiAdapterClass, "SCSIAdapter", "",
+  DeviceEntry disk =
+      device("ESDI\\GENERIC_IDE__DISK_TYPE47_\\MF&CHILD0000&PCI&VEN_F570&DEV_7010&BUS_00&DEV_01&FUNC_0100", {"GenDisk"},
+             win::kDiskDriveClass, "DiskDrive", "", "GENERIC IDE  DISK TYPE47", "(Standard disk drives)");
+  DeviceEntry adapter = device("ROOT\\SCSIADAPTER\\0000", {"*SIM0001"}, win::kScsiAdapterClass, "SCSIAdapter", "",
                                "Simulated SCSI Host Adapter", "(Standard SCSI host adapters)");
   adapter.driverValues.push_back({"PortDriver", "SIMPORT.MPD"});
   adapter.driverValues.push_back({"DevLoader", "*IOS"});
@@ -103,6 +106,31 @@ const BaseService kNtServices[] = {
     {"Eventlog", "Event Log", 0x20, 2, "Event log", "%SystemRoot%\\system32\\services.exe", true},
 };
 
+// Keys every system has, which programs add their entries to.
+bool makeStandardKeys() {
+  std::vector<std::pair<win::HKEY, std::string>> keys = {
+      {win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
+      {win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths"},
+      {win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved"},
+      {win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes"},
+      {win::HKEY_CLASSES_ROOT, "CLSID"},
+      {win::HKEY_CLASSES_ROOT, "Drive\\shellex\\ContextMenuHandlers"},
+  };
+  std::string menuOrder = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MenuOrder\\";
+  if (NtFamily()) {
+    keys.push_back({win::HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\CriticalDeviceDatabase"});
+    keys.push_back({win::HKEY_CURRENT_USER, menuOrder + "Start Menu2\\Programs"});
+  } else {
+    keys.push_back({win::HKEY_CURRENT_USER, menuOrder + "Start Menu\\&Programs"});
+  }
+  for (const auto& [root, path] : keys) {
+    win::HKEY key;
+    if (win::RegCreateKeyA(root, path.c_str(), &key) != win::ERROR_SUCCESS) return false;
+    win::RegCloseKey(key);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string CommonProgramsFolder() {
@@ -122,7 +150,7 @@ bool InstallBaseSystem(std::string* error) {
       return false;
     }
   }
-  if (!AddDevices(NtFamily() ? ntDevices() : win9xDevices())) {
+  if (!makeStandardKeys() || !AddDevices(NtFamily() ? ntDevices() : win9xDevices())) {
     if (error) *error = "cannot write the device tree to the registry";
     return false;
   }

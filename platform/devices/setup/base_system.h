@@ -1,8 +1,10 @@
 // What a simulated machine's system holds before anything is installed on
 // it: the Windows and system folders, the INF store, the start menu and
-// Program Files folders, a small device tree (a USB host controller with
-// its root hub, a hard disk and its volume) and, on the NT family, the
-// services of those devices.
+// Program Files folders, the registry keys programs add their entries to
+// (installed programs, application paths, approved shell extensions,
+// classes, the start menu's order), a small device tree (a USB host
+// controller with its root hub, a hard disk and its volume) and, on the NT
+// family, the services of those devices.
 #pragma once
 
 #include <string>

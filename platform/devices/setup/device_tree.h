@@ -34,7 +34,7 @@ struct DeviceEntry {
   std::string description;
   std::string manufacturer;
   std::string location;
-  NamedTexts values;                // further text values of the device key
+  NamedTexts values;                 // further text values of the device key
   std::vector<std::string> subkeys;  // empty sub-keys of the device key (Control, LogConf ...)
   // A numbered driver key under the class key (NT: the class GUID, 9x: the
   // class name), the next free number, with these text values.

@@ -69,7 +69,8 @@ std::vector<StoredInf> ListOemInfs() {
   std::vector<StoredInf> stored;
   std::string folder = InfStoreFolder();
   if (!NtFamily()) {
-    for (const std::string& name : filesMatching(folder + "\\*.inf")) stored.push_back({folder + "\\" + name, name, ""});
+    for (const std::string& name : filesMatching(folder + "\\*.inf"))
+      stored.push_back({folder + "\\" + name, name, ""});
     return stored;
   }
   for (const std::string& name : filesMatching(folder + "\\oem*.inf")) {

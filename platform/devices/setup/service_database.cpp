@@ -1,10 +1,11 @@
 #include "platform/devices/setup/service_database.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/devices/setup/registry_tree.h"
 #include "platform/devices/setup/system_paths.h"
@@ -35,7 +36,8 @@ std::optional<ServiceRecord> recordOf(const RegistryKey& key) {
   r.type = *type;
   r.start = number("Start").value_or(win::DWORD{3});
   r.errorControl = number("ErrorControl").value_or(win::DWORD{1});
-  if (const win::RegistryValue* v = k->value("ImagePath"); v && (v->type == win::REG_SZ || v->type == win::REG_EXPAND_SZ))
+  if (const win::RegistryValue* v = k->value("ImagePath");
+      v && (v->type == win::REG_SZ || v->type == win::REG_EXPAND_SZ))
     r.imagePath = KeyText(v);
   r.displayName = KeyText(k->value("DisplayName"));
   r.group = KeyText(k->value("Group"));
@@ -53,9 +55,8 @@ std::string dword(win::DWORD v) {
 template <typename Work>
 bool onServices(Work&& work) {
   return win::HiveOf(win::HKEY_LOCAL_MACHINE)->access([&](RegistryKey& top, bool& changed) -> win::LONG {
-           return work(*MakeKey(top, KeyPathNames(kServicesKey)), changed) ? win::ERROR_SUCCESS
-                                                                           : win::ERROR_FILE_NOT_FOUND;
-         }) == win::ERROR_SUCCESS;
+    return work(*MakeKey(top, KeyPathNames(kServicesKey)), changed) ? win::ERROR_SUCCESS : win::ERROR_FILE_NOT_FOUND;
+  }) == win::ERROR_SUCCESS;
 }
 
 std::string stateFile() { return win::CurrentMachine().runtimeFolder() + "/services.state"; }

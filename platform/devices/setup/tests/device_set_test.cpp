@@ -5,6 +5,7 @@
 #include "platform/devices/setup/base_system.h"
 #include "platform/devices/setup/device_tree.h"
 #include "platform/testing/temp_machine.h"
+#include "platform/win/device_classes.h"
 #include "platform/win/last_error.h"
 #include "platform/win/registry.h"
 #include "platform/win/setupapi.h"
@@ -12,8 +13,6 @@
 namespace {
 
 using namespace win;
-
-constexpr const char* kDiskClass = "{4D36E967-E325-11CE-BFC1-08002BE10318}";
 
 sim::MachineSpec os(const char* name) {
   sim::MachineSpec spec;
@@ -25,7 +24,7 @@ devices::DeviceEntry playerDisk() {
   devices::DeviceEntry d;
   d.instanceId = "USBSTOR\\Disk&Ven_ORNEX&Prod_KL570&Rev_1.00\\0123456789AB&0";
   d.hardwareIds = {"USBSTOR\\DiskORNEX___KL570___________1.00", "USBSTOR\\DiskORNEX___KL570___________", "GenDisk"};
-  d.classGuid = kDiskClass;
+  d.classGuid = win::kDiskDriveClass;
   d.className = "DiskDrive";
   d.service = "disk";
   d.location = "Port_#0001";
@@ -47,8 +46,8 @@ std::vector<std::string> hardwareIdsOfSet(HDEVINFO set) {
   for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &data); ++i) {
     char ids[512];
     DWORD type = 0, needed = 0;
-    if (SetupDiGetDeviceRegistryPropertyA(set, &data, SPDRP_HARDWAREID, &type, reinterpret_cast<BYTE*>(ids),
-                                          sizeof ids, &needed))
+    if (SetupDiGetDeviceRegistryPropertyA(set, &data, SPDRP_HARDWAREID, &type, reinterpret_cast<BYTE*>(ids), sizeof ids,
+                                          &needed))
       first.push_back(ids);
   }
   return first;
@@ -63,7 +62,7 @@ TEST(DeviceSet, ListsByClassAndEnumeratorAndReadsProperties) {
     ASSERT_TRUE(devices::AddDevices({playerDisk()}));
 
     GUID disk;
-    ASSERT_TRUE(GuidFromString(kDiskClass, disk));
+    ASSERT_TRUE(GuidFromString(win::kDiskDriveClass, disk));
     HDEVINFO set = SetupDiGetClassDevsA(&disk, "USBSTOR", nullptr, 0);
     ASSERT_NE(set, INVALID_HANDLE_VALUE);
     SP_DEVINFO_DATA data{sizeof data, {}, 0, 0};
@@ -84,9 +83,9 @@ TEST(DeviceSet, ListsByClassAndEnumeratorAndReadsProperties) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), needed), expected);
     ASSERT_TRUE(SetupDiGetDeviceRegistryPropertyA(set, &data, SPDRP_DRIVER, &type, buffer, sizeof buffer, &needed));
     std::string driver = reinterpret_cast<char*>(buffer);
-    EXPECT_EQ(driver, std::string(system) == "xp" ? std::string(kDiskClass) + "\\0001" : "DiskDrive\\0001");
-    ASSERT_TRUE(
-        SetupDiGetDeviceRegistryPropertyA(set, &data, SPDRP_LOCATION_INFORMATION, &type, buffer, sizeof buffer, &needed));
+    EXPECT_EQ(driver, std::string(system) == "xp" ? std::string(win::kDiskDriveClass) + "\\0001" : "DiskDrive\\0001");
+    ASSERT_TRUE(SetupDiGetDeviceRegistryPropertyA(set, &data, SPDRP_LOCATION_INFORMATION, &type, buffer, sizeof buffer,
+                                                  &needed));
     EXPECT_STREQ(reinterpret_cast<char*>(buffer), "Port_#0001");
     EXPECT_FALSE(SetupDiEnumDeviceInfo(set, 1, &data));
     EXPECT_TRUE(SetupDiDestroyDeviceInfoList(set));
@@ -114,7 +113,8 @@ TEST(DeviceSet, RemovalTakesTheDeviceItsDriverKeyAndTheKeysItLeavesEmpty) {
     second.instanceId = "USBSTOR\\Disk&Ven_ORNEX&Prod_KL570&Rev_1.00\\BA9876543210&0";
     ASSERT_TRUE(devices::AddDevices({playerDisk(), second}));
     std::string root = devices::EnumRootPath() + "\\USBSTOR\\Disk&Ven_ORNEX&Prod_KL570&Rev_1.00";
-    std::string classKey = devices::ClassRootPath() + (std::string(system) == "me" ? "\\DiskDrive" : std::string("\\") + kDiskClass);
+    std::string classKey = devices::ClassRootPath() +
+                           (std::string(system) == "me" ? "\\DiskDrive" : std::string("\\") + win::kDiskDriveClass);
 
     HDEVINFO set = SetupDiGetClassDevsA(nullptr, "USBSTOR", nullptr, DIGCF_ALLCLASSES);
     SP_DEVINFO_DATA data{sizeof data, {}, 0, 0};

@@ -38,7 +38,9 @@ std::vector<std::string> lineTexts(HINF inf, const char* section) {
 }
 
 const char kVersion[] = "[Version]\r\nSignature=\"$Windows NT$\"\r\n";
-const char kBinary[] = "\x7f" "ELF\x02\x01\x01\0\0\0[\xff\xfe\x00\x01";
+const char kBinary[] =
+    "\x7f"
+    "ELF\x02\x01\x01\0\0\0[\xff\xfe\x00\x01";
 const char kStrayBytes[] = "cut=kept\0dropped\r\nnext=one\r\n\x1a[Ignored]\r\n";
 
 TEST(InfFile, LinesComeBackAsTheSetupLibraryGivesThem) {

@@ -1,8 +1,9 @@
+#include "platform/devices/setup/inf_store.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/devices/setup/inf_store.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/win/last_error.h"
 #include "platform/win/setupapi.h"
@@ -23,8 +24,8 @@ struct Copy {
 
 Copy copy(const char* source, DWORD style) {
   char destination[MAX_PATH] = {};
-  BOOL ok = SetupCopyOEMInfA(source, "C:\\drivers\\", SPOST_PATH, style, destination, sizeof destination, nullptr,
-                             nullptr);
+  BOOL ok =
+      SetupCopyOEMInfA(source, "C:\\drivers\\", SPOST_PATH, style, destination, sizeof destination, nullptr, nullptr);
   return {ok != FALSE, ok ? 0 : GetLastError(), destination};
 }
 
@@ -84,8 +85,8 @@ TEST(InfStore, RefusesWhatIsNoInfAndReportsTheStoredName) {
   char small[8];
   DWORD needed = 0;
   char* component = nullptr;
-  EXPECT_FALSE(SetupCopyOEMInfA("C:\\drivers\\kl570.inf", nullptr, SPOST_NONE, 0, small, sizeof small, &needed,
-                                &component));
+  EXPECT_FALSE(
+      SetupCopyOEMInfA("C:\\drivers\\kl570.inf", nullptr, SPOST_NONE, 0, small, sizeof small, &needed, &component));
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(needed, sizeof "C:\\WINDOWS\\INF\\oem0.inf");
   char destination[MAX_PATH];

@@ -1,3 +1,5 @@
+#include "platform/win/services.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "platform/win/last_error.h"
 #include "platform/win/messages.h"
 #include "platform/win/registry.h"
-#include "platform/win/services.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ SC_HANDLE createFilter(SC_HANDLE manager, const char* name, const char* path, DW
 
 bool serviceKeyExists(const std::string& name) {
   HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("SYSTEM\\CurrentControlSet\\Services\\" + name).c_str(), 0, KEY_READ,
-                    &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("SYSTEM\\CurrentControlSet\\Services\\" + name).c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return false;
   RegCloseKey(key);
   return true;
