@@ -7,6 +7,7 @@
 namespace pendrel {
 
 enum KvAppResult : std::int32_t {
+  kKvLogWrite = -49,  // the log file could not be opened or written
   kKvUnexpected50 = -50,
   kKvMutexCreate = -51,
   kKvOtherInstanceRuns = -52,

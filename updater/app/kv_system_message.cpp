@@ -10,7 +10,8 @@ struct Message {
   const wchar_t* text;
 };
 
-// The system's texts (in English) for the errors the device layer meets.
+// The system's texts (in English) for the errors the device layer and the
+// log meet.
 const Message kMessages[] = {
     {win::ERROR_SUCCESS, L"The operation completed successfully."},
     {win::ERROR_INVALID_FUNCTION, L"Incorrect function."},
@@ -28,6 +29,7 @@ const Message kMessages[] = {
     {win::ERROR_GEN_FAILURE, L"A device attached to the system is not functioning."},
     {win::ERROR_SHARING_VIOLATION,
      L"The process cannot access the file because it is being used by another process."},
+    {win::ERROR_DISK_FULL, L"There is not enough space on the disk."},
     {win::ERROR_NOT_SUPPORTED, L"The request is not supported."},
     {win::ERROR_INVALID_PARAMETER, L"The parameter is incorrect."},
     {win::ERROR_INSUFFICIENT_BUFFER, L"The data area passed to a system call is too small."},

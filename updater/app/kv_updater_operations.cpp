@@ -77,7 +77,7 @@ std::int32_t CKvUpdater::Download() {
   if (r != kKvOk) return r;
   std::int32_t c = usbDevice()->CheckBeforeWriting(0);
   if (c == kKvOk) c = usbDevice()->DownloadSystemDrives();
-  usbDevice()->FinishDownload();
+  finish(c);
   return c;
 }
 
@@ -88,8 +88,16 @@ std::int32_t CKvUpdater::FormatAndDownload() {
   if (r != kKvOk) return r;
   std::int32_t c = usbDevice()->CheckBeforeWriting(1);
   if (c == kKvOk) c = usbDevice()->FormatAndDownload();
-  usbDevice()->FinishDownload();
+  finish(c);
   return c;
+}
+
+// Unlocking after a failure fails too, more often than not (the player is
+// gone); the message must still tell the failure that ended the sequence.
+void CKvUpdater::finish(std::int32_t result) {
+  const CKvErrorInfo failure = *m_errorInfo;
+  usbDevice()->FinishDownload();
+  if (result != kKvOk) *m_errorInfo = failure;
 }
 
 }  // namespace pendrel

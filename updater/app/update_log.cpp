@@ -4,6 +4,7 @@
 
 #include "platform/win/crt.h"
 #include "platform/win/system.h"
+#include "updater/app/kv_app_result_codes.h"
 #include "updater/device/kv_result_codes.h"
 #include "updater/device/kv_text.h"
 
@@ -28,11 +29,13 @@ CUpdateLog::~CUpdateLog() {
   if (m_file) win::crt::fclose(m_file);
 }
 
-void CUpdateLog::Write(const std::wstring& text) {
-  if (!m_file) return;
+bool CUpdateLog::Write(const std::wstring& text) {
+  if (!m_file) return true;
   std::string line = LocalDateTimeText() + ": " + WideToAnsi(text) + "\n";
-  win::crt::fputs(line.c_str(), m_file);
-  win::crt::fflush(m_file);
+  bool written = win::crt::fputs(line.c_str(), m_file) != EOF;
+  if (win::crt::fflush(m_file) != 0) written = false;
+  if (!written) SetError(kKvLogWrite);
+  return written;
 }
 
 }  // namespace pendrel

@@ -21,7 +21,8 @@ class CUpdateLog : public CKvBase {
   CUpdateLog& operator=(const CUpdateLog&) = delete;
 
   // "<date and time>: <text>" and a line feed; nothing when not open.
-  void Write(const std::wstring& text);
+  // False when the line could not be written (a full disk).
+  bool Write(const std::wstring& text);
 
  private:
   win::crt::FILE* m_file = nullptr;

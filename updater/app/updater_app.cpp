@@ -88,7 +88,18 @@ bool CUpdaterApp::InitInstance() {
     return endWith(m_cmdline->GetLastError());
   }
   m_updater->SetCmdLine(m_cmdline);
-  if (m_cmdline->m_logEnabled) m_log = new (std::nothrow) CUpdateLog(m_cmdline->m_logPath);
+  if (m_cmdline->m_logEnabled) {
+    m_log = new (std::nothrow) CUpdateLog(m_cmdline->m_logPath);
+    if (!m_log) return endWith(kKvOutOfMemory);
+    // A log was asked for and cannot be had: nothing is done without it.
+    if (m_log->GetLastError() != kKvOk) {
+      m_updater->m_errorInfo->Set(kKvLogWrite, m_log->GetSystemError());
+      delete m_log;
+      m_log = nullptr;
+      ReportError(kKvLogWrite, nullptr);
+      return endWith(kKvLogWrite);
+    }
+  }
 
   if (m_cmdline->m_showHelp) {
     m_frontEnd.ShowSimpleMessage(kKvInformation, usageText(), nullptr);
@@ -120,6 +131,7 @@ bool CUpdaterApp::InitInstance() {
 
 int CUpdaterApp::ExitStatus() const {
   if (m_endCode == kKvInvalidParameter) return 2;
+  if (m_logFailed) return 1;
   if (m_endCode != kKvOk && m_endCode != kKvOtherInstanceExists) return 1;
   if (m_finalTask == kFailedTask) return 1;
   if (m_finalTask == kSucceededTask || m_helpShown) return 0;
@@ -135,7 +147,12 @@ std::wstring CUpdaterApp::String(std::uint32_t id) {
 }
 
 void CUpdaterApp::WriteLog(const std::wstring& text) {
-  if (m_log) m_log->Write(text);
+  if (!m_log || m_logFailed || m_log->Write(text)) return;
+  // Said once, in a box; the work goes on, since stopping in the middle of
+  // an update would harm the player more than a missing log does.
+  m_logFailed = true;
+  m_updater->m_errorInfo->Set(kKvLogWrite, m_log->GetSystemError());
+  ReportError(kKvLogWrite, nullptr);
 }
 
 }  // namespace pendrel

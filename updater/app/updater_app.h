@@ -45,7 +45,8 @@ class CUpdaterApp {
 
   // For the windows.
   std::wstring String(std::uint32_t id);
-  // One log entry, when logging.
+  // One log entry, when logging. The first entry that cannot be written is
+  // reported (-49) and ends the logging; the run then counts as failed.
   void WriteLog(const std::wstring& text);
   bool Logging() const { return m_log != nullptr; }
   CKvUpdater& Updater() { return *m_updater; }
@@ -62,7 +63,7 @@ class CUpdaterApp {
   std::int32_t GetEndCode() const { return m_endCode; }
   // For the program's exit status: 0 after a successful update, after the
   // help, or when the dialog was closed without a failure; 2 for a switch
-  // it does not know; else 1.
+  // it does not know; else 1 (also when the log could not be written).
   int ExitStatus() const;
 
  private:
@@ -85,6 +86,7 @@ class CUpdaterApp {
   std::int32_t m_endCode = 0;
   std::int32_t m_lastFailure = 0;  // the last code reported as a failure
   bool m_helpShown = false;
+  bool m_logFailed = false;
 };
 
 }  // namespace pendrel

@@ -10,6 +10,7 @@
 #include "updater/app/updater_app.h"
 #include "updater/device/kv_result_codes.h"
 #include "updater/device/kv_updater.h"
+#include "updater/device/os_kind.h"
 
 namespace pendrel {
 namespace {
@@ -24,11 +25,16 @@ constexpr win::DWORD kDriveChangeTimeoutMs = 120000;
 constexpr int kSettleRounds = 100;
 constexpr win::DWORD kSettleRoundMs = 100;
 
-// A firmware file that cannot be used: the file cannot be opened (-11), or
-// it has no image marker or cannot be read (-12). The search cannot help
-// with either, so both end it with their message instead of searching on.
-bool unusableFirmwareFile(std::int32_t code) {
-  return code == kKvComponentFileOpen || code == kKvComponentFileNoMarker;
+// How long a search that nobody can cancel, or that this machine cannot
+// win, goes on before it ends with the not-found message.
+constexpr win::DWORD kBoundedSearchMs = 30000;
+
+// What no further round can change: a firmware file that cannot be used
+// (-11, -12), no transport for this Windows (-27), a SCSI layer without
+// its entry point (-21). Each ends the search with its message.
+bool searchCannotHelp(std::int32_t code) {
+  return code == kKvComponentFileOpen || code == kKvComponentFileNoMarker || code == kKvNoTransport ||
+         code == kKvAspiNoAdapter;
 }
 
 }  // namespace
@@ -37,6 +43,13 @@ void CUpdaterApp::RunDeviceLoop() {
   std::unique_ptr<KvRecoveryWindow> window = m_frontEnd.CreateRecoveryWindow(*this);
   window->Create();
   m_updater->m_progress = window.get();
+  // Unattended, nobody presses Cancel; on NT 4 the player is never found.
+  // Either search ends after its time.
+  const bool bounded = (m_cmdline->m_autoStart && m_cmdline->m_closeWhenDone && m_cmdline->m_noQuestions) ||
+                       !DriveLetterSearchWorks();
+  win::DWORD searchStart = win::GetTickCount();
+  // A round that fails as the one before it adds nothing to the log.
+  std::int32_t loggedFind = kKvOk, loggedRecovery = kKvOk;
   while (!m_cancel) {
     std::int32_t r = m_updater->FindDevice();
     if (r == kKvOk || r == kKvMediaTableUnreadable) {
@@ -57,22 +70,29 @@ void CUpdaterApp::RunDeviceLoop() {
       m_finalTask = m_mainDialog->GetFinalTask();
       break;
     }
-    if (unusableFirmwareFile(r)) {
+    if (searchCannotHelp(r)) {
       ReportError(r, nullptr);
       m_endCode = r;
       break;
     }
     // Not usable as a disk: perhaps in recovery mode. A failed round is
     // only logged.
-    if (m_log) ReportError(r, nullptr, true);
+    if (m_log && r != loggedFind) ReportError(r, nullptr, true);
+    loggedFind = r;
     std::int32_t q = m_updater->OpenRecoveryDevice();
-    if (unusableFirmwareFile(q)) {
+    if (searchCannotHelp(q)) {
       ReportError(q, nullptr);
       m_endCode = q;
       break;
     }
     if (q != kKvOk) {
-      if (m_log) ReportError(q, nullptr, true);
+      if (m_log && q != loggedRecovery) ReportError(q, nullptr, true);
+      loggedRecovery = q;
+      if (bounded && win::GetTickCount() - searchStart > kBoundedSearchMs) {
+        ReportError(kKvPlayerNotFound, nullptr);
+        m_endCode = kKvPlayerNotFound;
+        break;
+      }
       PumpMessages();
       if (!m_cancel) win::Sleep(kRoundPauseMs);
       continue;
@@ -82,6 +102,9 @@ void CUpdaterApp::RunDeviceLoop() {
       m_endCode = h;
       break;
     }
+    // The player starts again as a new disk: a new search.
+    searchStart = win::GetTickCount();
+    loggedFind = loggedRecovery = kKvOk;
     PumpMessages();
   }
   m_updater->m_progress = m_mainDialog.get();

@@ -24,7 +24,7 @@ constexpr std::uint32_t kUsageString = 205;
 
 // The codes whose detail text is the system's reason (string 209).
 bool hasSystemDetail(std::int32_t code) {
-  return code == kKvSettingsFileDelete || (code >= -49 && code <= -44) || code == kKvIconNotLoaded ||
+  return code == kKvSettingsFileDelete || (code >= kKvLogWrite && code <= -44) || code == kKvIconNotLoaded ||
          code == kKvSectorWrite || code == kKvStringNotLoaded;
 }
 
@@ -95,7 +95,7 @@ void CUpdaterApp::ReportError(std::int32_t code, win::HWND parent, bool logOnly)
       m_frontEnd.ShowMessage(kind, text, detail, parent);
     }
   }
-  if (m_log) {
+  if (m_log && !m_logFailed) {
     std::wstring text, detail;
     ComposeMessage(code, text, detail, true);
     WriteLog(detail.empty() ? text : text + L"\r\n" + detail);

@@ -172,6 +172,10 @@ std::int32_t CKvScsi_9x::SendCdb(CKvByteArray& cdb, std::uint32_t cdbLength, std
   aspi::ReleaseToken(srb.SRB_PostProc);
   win::CloseHandle(done);
 
+  // A player that is gone gives no sense to show: it reads as on NT, where
+  // the pass-through call itself fails with the device not connected.
+  if (srb.SRB_Status == win::SS_NO_DEVICE || (srb.SRB_Status == win::SS_ERR && srb.SRB_HaStat == win::HASTAT_SEL_TO))
+    return Fail(kKvIoctlFailed, win::ERROR_DEVICE_NOT_CONNECTED);
   if (srb.SRB_Status != win::SS_COMP) return FailWithSense(srb.SenseArea, kSenseLength, srb.SRB_Status);
   response.CopyFrom(buffer.get(), response.GetCount(), 0);
   return kKvOk;

@@ -61,6 +61,8 @@ class CKvUpdater : public CKvBase {
  private:
   // The mass-storage device FindDevice made.
   CKvUsbMscDev* usbDevice() const;
+  // FinishDownload, keeping the error record of a failed sequence.
+  void finish(std::int32_t result);
 };
 
 }  // namespace pendrel

@@ -17,5 +17,9 @@ enum OsKind : std::int32_t {
 OsKind OsKindOfVersion(std::uint32_t major, std::uint32_t minor);
 // Asks the platform for its version.
 OsKind GetOsKind();
+// False on Windows NT 4: it gets the 9x transport (version 4.0), whose
+// search for the player's drive letter (the DOS drive map of vwin32, the
+// registry's ENUM\SCSI) has no counterpart there, so no player is found.
+bool DriveLetterSearchWorks();
 
 }  // namespace pendrel

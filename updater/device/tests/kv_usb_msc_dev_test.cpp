@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"98", "corrupt-readback", "1", kKvVerifyMismatch, kKvVerifyMismatch},
                     FaultCase{"xp", "stamp-lost", "1", kKvVerifyMismatch, kKvVerifyMismatch},
                     FaultCase{"xp", "vanish-after", "12", kKvIoctlFailed, kKvIoctlFailed},
-                    FaultCase{"98", "vanish-after", "12", kKvCheckCondition, kKvCheckCondition},
+                    FaultCase{"98", "vanish-after", "12", kKvIoctlFailed, kKvIoctlFailed},
                     FaultCase{"xp", "vendor-sense", "0x0204:06", kKvOk, kKvCheckCondition}));
 
 }  // namespace
