@@ -11,6 +11,7 @@
 
 #include "music/core/file_utils.h"
 #include "music/core/genre_names.h"
+#include "music/core/id3v2_screen.h"
 #include "music/core/media_duration.h"
 #include "music/core/record_builder_reader.h"
 #include "platform/win/files.h"
@@ -64,8 +65,21 @@ std::int32_t GenreOf(const ID3_Tag& tag) {
 bool ReadMp3(const std::string& path, std::uint64_t fileSize, SongRecord& record) {
   Id3FileReader reader(path);
   if (!reader.isOpen()) return false;
+  Id3v2Screen screen = ScreenLeadingId3v2(
+      [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t length) {
+        return reader.readFileAt(offset, buffer, length);
+      },
+      reader.size());
+  flags_t tagTypes = ID3TT_ALL;
+  std::uint64_t skipped = 0;
+  if (!screen.linkable) {
+    // id3lib sees the file from the first byte after the tags it must not read.
+    tagTypes &= ~static_cast<flags_t>(ID3TT_ID3V2);
+    skipped = screen.tagsEnd;
+    reader.startAt(static_cast<std::uint32_t>(screen.tagsEnd));
+  }
   ID3_Tag tag;
-  tag.Link(reader, ID3TT_ALL);
+  tag.Link(reader, tagTypes);
   const Mp3_Headerinfo* header = tag.GetMp3HeaderInfo();
   if (!header) return false;
 
@@ -77,7 +91,7 @@ bool ReadMp3(const std::string& path, std::uint64_t fileSize, SongRecord& record
   if (bytesPerSecond <= 0 || bitRate > kInt32Max || header->frequency == 0 || header->frequency > kInt32Max) {
     return false;
   }
-  std::uint64_t tagBytes = static_cast<std::uint64_t>(tag.GetPrependedBytes()) + tag.GetAppendedBytes();
+  std::uint64_t tagBytes = skipped + tag.GetPrependedBytes() + tag.GetAppendedBytes();
   std::int64_t audioBytes = fileSize > tagBytes ? static_cast<std::int64_t>(fileSize - tagBytes) : 0;
   // 64 bits: audio bytes x 1000 leaves 32 bits from about 2 MiB on.
   std::int64_t durationMs = audioBytes * 1000 / bytesPerSecond;
@@ -92,9 +106,20 @@ bool ReadMp3(const std::string& path, std::uint64_t fileSize, SongRecord& record
   return true;
 }
 
-}  // namespace
+// The first bytes of an MP3 file: an ID3v2 tag or an MPEG frame sync.
+bool looksLikeMp3(const std::string& path) {
+  win::HANDLE file = win::CreateFileA(path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                                      nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == win::INVALID_HANDLE_VALUE) return false;
+  unsigned char head[3] = {};
+  win::DWORD got = 0;
+  bool read = win::ReadFile(file, head, sizeof head, &got, nullptr) && got == sizeof head;
+  win::CloseHandle(file);
+  if (!read) return false;
+  return std::memcmp(head, "ID3", 3) == 0 || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
+}
 
-bool BuildSongRecord(const std::string& path, SongRecord& record) {
+bool buildRecord(const std::string& path, bool mp3, SongRecord& record) {
   std::memset(&record, 0, sizeof record);
   if (path.empty() || path.size() >= sizeof record.path) return false;
   std::size_t lastBackslash = path.rfind('\\');
@@ -108,7 +133,7 @@ bool BuildSongRecord(const std::string& path, SongRecord& record) {
   record.fileSize = static_cast<std::int32_t>(*size);
 
   record.genre = -1;
-  if (path.back() == '3') {
+  if (mp3) {
     if (!ReadMp3(path, *size, record)) return false;
   } else {
     std::optional<std::int32_t> durationMs = mediaDurationMs(path);
@@ -118,6 +143,16 @@ bool BuildSongRecord(const std::string& path, SongRecord& record) {
 
   record.hasLyrics = fileSizeOf(lyricPathOf(path)) > 0 ? 1 : 0;
   return true;
+}
+
+}  // namespace
+
+bool BuildSongRecord(const std::string& path, SongRecord& record) {
+  return buildRecord(path, !path.empty() && path.back() == '3', record);
+}
+
+bool BuildSongRecordFromContent(const std::string& path, SongRecord& record) {
+  return buildRecord(path, looksLikeMp3(path), record);
 }
 
 }  // namespace virelo

@@ -16,4 +16,9 @@ namespace virelo {
 // first 256 bytes) or the size does not fit its int32.
 bool BuildSongRecord(const std::string& path, SongRecord& record);
 
+// The same for a file whose name tells nothing of its kind (a disk
+// player's numbered song file): read as an MP3 file when it begins with an
+// ID3v2 tag or an MPEG audio frame header, else as any other medium.
+bool BuildSongRecordFromContent(const std::string& path, SongRecord& record);
+
 }  // namespace virelo

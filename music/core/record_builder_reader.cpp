@@ -27,7 +27,7 @@ Id3FileReader::Id3FileReader(const std::string& path) {
     close();
     return;
   }
-  size_ = low;
+  size_ = fileSize_ = low;
 }
 
 Id3FileReader::~Id3FileReader() { close(); }
@@ -35,9 +35,29 @@ Id3FileReader::~Id3FileReader() { close(); }
 void Id3FileReader::close() {
   if (isOpen()) win::CloseHandle(file_);
   file_ = win::INVALID_HANDLE_VALUE;
-  size_ = 0;
+  size_ = fileSize_ = base_ = 0;
   position_ = 0;
   block_.clear();
+}
+
+void Id3FileReader::startAt(std::uint32_t offset) {
+  base_ = std::min(offset, fileSize_);
+  size_ = fileSize_ - base_;
+  position_ = 0;
+  block_.clear();
+  blockStart_ = 0;
+}
+
+std::size_t Id3FileReader::readFileAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t length) {
+  if (offset >= fileSize_) return 0;
+  std::uint32_t wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, fileSize_ - offset));
+  std::uint32_t done = 0;
+  while (done < wanted) {
+    std::uint32_t got = readAt(offset + done, buffer + done, wanted - done);
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
 }
 
 ID3_Reader::pos_type Id3FileReader::setCur(pos_type position) {
@@ -57,7 +77,7 @@ ID3_Reader::size_type Id3FileReader::readChars(char_type buffer[], size_type len
     std::uint32_t left = wanted - done;
     if (left >= kBlockSize && !(position_ >= blockStart_ && position_ < blockStart_ + block_.size())) {
       // Large reads (a picture frame) bypass the block.
-      std::uint32_t got = readAt(position_, buffer + done, left);
+      std::uint32_t got = readAt(std::uint64_t{base_} + position_, buffer + done, left);
       done += got;
       position_ += got;
       if (got < left) break;
@@ -84,16 +104,16 @@ bool Id3FileReader::load(std::uint32_t position) {
   if (!isOpen() || position >= size_) return false;
   std::uint32_t start = position - position % kBlockSize;
   block_.resize(std::min<std::uint32_t>(kBlockSize, size_ - start));
-  std::uint32_t got = readAt(start, block_.data(), static_cast<std::uint32_t>(block_.size()));
+  std::uint32_t got = readAt(std::uint64_t{base_} + start, block_.data(), static_cast<std::uint32_t>(block_.size()));
   block_.resize(got);
   blockStart_ = start;
   return position < start + got;
 }
 
-std::uint32_t Id3FileReader::readAt(std::uint32_t offset, std::uint8_t* buffer, std::uint32_t length) {
+std::uint32_t Id3FileReader::readAt(std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length) {
   if (!isOpen()) return 0;
-  win::LONG high = 0;
-  if (win::SetFilePointer(file_, static_cast<win::LONG>(offset), &high, win::FILE_BEGIN) ==
+  win::LONG high = static_cast<win::LONG>(offset >> 32);
+  if (win::SetFilePointer(file_, static_cast<win::LONG>(offset & 0xFFFFFFFFu), &high, win::FILE_BEGIN) ==
           win::INVALID_SET_FILE_POINTER &&
       win::GetLastError() != win::ERROR_SUCCESS) {
     return 0;

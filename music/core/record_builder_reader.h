@@ -25,7 +25,13 @@ class Id3FileReader final : public ID3_Reader {
   // False when the file could not be opened or is too large for id3lib's
   // 32-bit positions.
   bool isOpen() const { return file_ != win::INVALID_HANDLE_VALUE; }
+  // The bytes id3lib sees: the file from the start offset on.
   std::uint32_t size() const { return size_; }
+  // The file's own bytes at an offset, whatever the start offset.
+  std::size_t readFileAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t length);
+  // Lets id3lib see the file from offset on, as if it began there (past
+  // tags it must not read). Call before linking.
+  void startAt(std::uint32_t offset);
 
   void close() override;
   pos_type getBeg() override { return 0; }
@@ -42,10 +48,12 @@ class Id3FileReader final : public ID3_Reader {
  private:
   // Makes the block holding position the cached one; false on a read error.
   bool load(std::uint32_t position);
-  // Reads at an offset through the handle; the bytes actually read.
-  std::uint32_t readAt(std::uint32_t offset, std::uint8_t* buffer, std::uint32_t length);
+  // Reads at a file offset through the handle; the bytes actually read.
+  std::uint32_t readAt(std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length);
 
   win::HANDLE file_ = win::INVALID_HANDLE_VALUE;
+  std::uint32_t fileSize_ = 0;
+  std::uint32_t base_ = 0;  // file offset of what id3lib sees as 0
   std::uint32_t size_ = 0;
   std::uint32_t position_ = 0;
   std::vector<std::uint8_t> block_;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "music/core/tests/record_builder_files.h"
 #include "platform/media/fake_backend.h"
 #include "platform/testing/temp_machine.h"
@@ -196,6 +198,73 @@ TEST_F(RecordBuilderTest, SurvivesMalformedTags) {
       EXPECT_LE(std::strlen(record.album), 30u);
       EXPECT_GE(+record.durationMs, 0);
     }
+  }
+}
+
+// A frame is built by hand: id, size, the two flag bytes, data.
+std::string Frame(const std::string& id, const std::string& data, char formatFlags = 0) {
+  std::string f = id;
+  for (int shift = 24; shift >= 0; shift -= 8) f += static_cast<char>((data.size() >> shift) & 0xFF);
+  return f + '\0' + formatFlags + data;
+}
+
+std::string Tag(const std::string& frames, char flags = 0) {
+  std::string t("ID3\x03\x00", 5);
+  t += flags;
+  for (int shift = 21; shift >= 0; shift -= 7) t += static_cast<char>((frames.size() >> shift) & 0x7F);
+  return t + frames;
+}
+
+// Each FF of the frames followed by a 00, as an unsynchronised tag stores it.
+std::string Unsynchronised(const std::string& frames) {
+  std::string out;
+  for (char c : frames) {
+    out += c;
+    if (c == '\xFF') out += '\0';
+  }
+  return out;
+}
+
+std::string Compressed(const std::string& text, std::uint32_t declared) {
+  std::string plain = std::string(1, '\0') + text;
+  uLongf size = compressBound(plain.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(plain.data()), plain.size());
+  packed.resize(size);
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((declared >> shift) & 0xFF);
+  return out + packed;
+}
+
+// id3lib mishandles compressed and encrypted frames and frames that claim
+// more than their tag: such a tag is left out whole, and the song keeps
+// what its MPEG header and its ID3v1 tag give. A sound tag, unsynchronised
+// or not, is still read.
+TEST_F(RecordBuilderTest, LeavesOutATagIdlibCannotReadSafely) {
+  const std::string title = Frame("TIT2", std::string(1, '\0') + "v2 title");
+  struct Case {
+    const char* name;
+    std::string tag;
+    const char* expectedTitle;
+  } cases[] = {
+      {"compressed, 4 GiB declared", Tag(Frame("TIT2", Compressed("v2 title", 0xFFFFFFFFu), '\x80')), "v1 title"},
+      {"compressed", Tag(title + Frame("TPE1", Compressed("v2 artist", 10), '\x80')), "v1 title"},
+      {"encrypted", Tag(title + Frame("TPE1", "\x80secret", '\x40')), "v1 title"},
+      {"frame past the tag", Tag(title + std::string("TPE1\x00\x10\x00\x00\x00\x00x", 11)), "v1 title"},
+      {"two tags, the second compressed",
+       Tag(title) + Tag(Frame("TPE1", Compressed("v2 artist", 10), '\x80')), "v1 title"},
+      {"sound", Tag(title), "v2 title"},
+      {"unsynchronised", Tag(Unsynchronised(Frame("TIT2", std::string("\0v2 \xFFtitle", 10))), '\x80'), "v2 \xFFtitle"},
+  };
+  const std::string audio = LameMp3(kPlainCbr);
+  const std::string v1 = Id3v1Tag("v1 title", "v1 artist", "v1 album", 17);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongRecord record = built("C:\\Music\\tagged.mp3", c.tag + audio + v1);
+    EXPECT_STREQ(record.title, c.expectedTitle);
+    EXPECT_EQ(+record.bitRate, 128000);
+    EXPECT_EQ(+record.sampleRate, 44100);
+    EXPECT_EQ(+record.durationMs, CbrDurationMs(static_cast<std::int64_t>(audio.size()), 128000));
   }
 }
 
