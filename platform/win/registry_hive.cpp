@@ -1,9 +1,12 @@
 #include "platform/win/registry_hive.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +113,28 @@ RegistryKey* makePath(RegistryKey& root, const std::string& escapedPath) {
 }
 
 }  // namespace
+
+RegistryHive::~RegistryHive() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+// A hive whose lock file cannot be made (a machine on a read-only folder)
+// is still read and written, unguarded.
+RegistryHive::ProcessLock::ProcessLock(RegistryHive& hive) : fd_(-1) {
+  if (hive.lockFd_ < 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(hive.file_).parent_path(), ec);
+    hive.lockFd_ = ::open((hive.file_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (hive.lockFd_ < 0) return;
+  }
+  while (::flock(hive.lockFd_, LOCK_EX) != 0)
+    if (errno != EINTR) return;
+  fd_ = hive.lockFd_;
+}
+
+RegistryHive::ProcessLock::~ProcessLock() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
 
 void RegistryHive::reloadIfChanged() {
   struct stat st {};

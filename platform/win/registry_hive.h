@@ -1,7 +1,9 @@
 // One registry hive held in memory and kept in a text file of the
 // machine. Every change rewrites the file (through a temporary file, so a
 // crash leaves the old or the new hive); a change made by another process
-// is read again before the next access.
+// is read again before the next access. Each access holds the hive's lock
+// file ("<file>.lock") against the other processes of the machine, so that
+// two changes made at once both land.
 //
 // The file: a line "KL570 registry 1", then for each key a line "[path]"
 // followed by its values as  "name"=type:hex-bytes  (the default value has
@@ -42,6 +44,7 @@ class RegistryHive {
   template <typename Work>
   LONG access(Work&& work) {
     std::lock_guard lock(mutex_);
+    ProcessLock held(*this);
     reloadIfChanged();
     bool changed = false;
     LONG result = work(root_, changed);
@@ -49,12 +52,27 @@ class RegistryHive {
     return result;
   }
 
+  ~RegistryHive();
+
  private:
+  // The hive's lock file, held exclusively for one access.
+  class ProcessLock {
+   public:
+    explicit ProcessLock(RegistryHive& hive);
+    ~ProcessLock();
+    ProcessLock(const ProcessLock&) = delete;
+    ProcessLock& operator=(const ProcessLock&) = delete;
+
+   private:
+    int fd_;
+  };
+
   void reloadIfChanged();
   bool save();
 
   std::string file_;
   std::mutex mutex_;
+  int lockFd_ = -1;  // opened at the first access
   RegistryKey root_;
   long long stampSec_ = -1, stampNsec_ = -1, size_ = -1, inode_ = -1;
 };

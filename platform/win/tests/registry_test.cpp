@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -9,6 +11,46 @@
 namespace {
 
 using namespace win;
+
+// Two processes changing one hive at once: each change is made on the
+// hive as the other left it, so both land.
+TEST(Registry, ChangesOfTwoProcessesAtOnceAllLand) {
+  kltest::TempMachine machine;
+  auto setValues = [](const char* prefix) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\VIRELO", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return false;
+    bool ok = true;
+    for (DWORD i = 0; i < 100; ++i) {
+      std::string name = prefix + std::to_string(i);
+      ok = RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i), 4) == ERROR_SUCCESS && ok;
+    }
+    RegCloseKey(key);
+    return ok;
+  };
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(setValues("child") ? 0 : 1);
+  EXPECT_TRUE(setValues("parent"));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  win::SelectMachine(machine.folder());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\VIRELO", 0, KEY_READ, &key), ERROR_SUCCESS);
+  for (const char* prefix : {"child", "parent"}) {
+    for (DWORD i = 0; i < 100; ++i) {
+      DWORD value = 0, size = 4;
+      std::string name = prefix + std::to_string(i);
+      EXPECT_EQ(RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                ERROR_SUCCESS)
+          << name;
+    }
+  }
+  RegCloseKey(key);
+}
 
 TEST(Registry, ValuesOfEveryKindSurviveAFreshReader) {
   kltest::TempMachine machine;
