@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // What was saved loads back as the same songs and lists.
   virelo::ListFileContents again;
-  if (!virelo::readListFile(kListFile, again)) std::abort();
+  if (virelo::readListFile(kListFile, again) != virelo::ListFileRead::Whole) std::abort();
   if (again.songs.size() != static_cast<std::size_t>(songs) || again.userLists.size() != lists) std::abort();
   return 0;
 }

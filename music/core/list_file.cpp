@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/win/files.h"
+#include "platform/win/sync.h"
 
 namespace virelo {
 namespace {
@@ -27,60 +28,89 @@ void append(std::string& out, const T& value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-void parseUserLists(const std::uint8_t* data, std::size_t size, const ListFileSection& section,
+// The user lists of the first section; false when the section or a list
+// lies outside the file or a member names no record. A negative count
+// promises nothing: the lists are read as far as the file holds them.
+bool parseUserLists(const std::uint8_t* data, std::size_t size, const ListFileSection& section, std::size_t songs,
                     std::vector<ListFileList>& lists) {
-  std::uint16_t count = static_cast<std::uint16_t>(section.count);
-  if (section.offset < 0) return;
+  if (section.count == 0) return true;
+  if (section.offset < static_cast<std::int64_t>(kListFileHeaderSize + songs * sizeof(SongRecord)) ||
+      static_cast<std::uint64_t>(section.offset) > size)
+    return false;
   std::size_t pos = static_cast<std::size_t>(section.offset);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    if (pos > size || size - pos < sizeof(ListGroupRecord)) return;
+  bool whole = section.count > 0;
+  for (int i = 0; section.count < 0 || i < section.count; ++i) {
+    if (size - pos < sizeof(ListGroupRecord)) return false;
     ListGroupRecord group = readAt<ListGroupRecord>(data, pos);
     pos += sizeof group;
     ListFileList list;
     list.name.assign(group.name, ::strnlen(group.name, kGroupNameBytes - 1));
-    std::size_t members = static_cast<std::uint16_t>(group.count);
+    if (group.count < 0) return false;
+    std::size_t members = static_cast<std::size_t>(group.count);
     std::size_t complete = std::min(members, (size - pos) / 2);
     list.members.reserve(complete);
-    for (std::size_t m = 0; m < complete; ++m) list.members.push_back(readAt<std::uint16_t>(data, pos + 2 * m));
+    for (std::size_t m = 0; m < complete; ++m) {
+      std::int16_t index = readAt<std::int16_t>(data, pos + 2 * m);
+      if (index < 0 || static_cast<std::size_t>(index) >= songs) {
+        whole = false;
+        continue;
+      }
+      list.members.push_back(static_cast<std::uint16_t>(index));
+    }
     pos += 2 * complete;
     lists.push_back(std::move(list));
-    if (complete < members) return;
+    if (complete < members) return false;
   }
+  return whole;
 }
 
 }  // namespace
 
-bool parseListFile(const std::uint8_t* data, std::size_t size, ListFileContents& out) {
+ListFileRead parseListFile(const std::uint8_t* data, std::size_t size, ListFileContents& out) {
   out = ListFileContents{};
-  if (!data || size < sizeof(ListFileHeader)) return false;
+  if (!data || size == 0) return ListFileRead::Missing;
+  if (size < sizeof(ListFileHeader)) return ListFileRead::Damaged;
   ListFileHeader header = readAt<ListFileHeader>(data, 0);
   if (std::memcmp(header.magic, "LIST", 4) != 0 || header.version != kListFileVersion ||
       header.recordSize != kListFileRecordSize)
-    return false;
-  // Records start at the fixed header size, whatever the header says.
-  std::size_t songs = static_cast<std::uint16_t>(header.songCount);
-  std::size_t complete = std::min(songs, (size - kListFileHeaderSize) / sizeof(SongRecord));
+    return ListFileRead::Damaged;
+  // Records start at the fixed header size, whatever the header says, and
+  // end where the user lists begin. A negative count promises nothing: the
+  // records before the user lists are taken when that offset is sound.
+  const ListFileSection& lists = header.sections[0];
+  bool listsOffsetSound = lists.offset >= kListFileHeaderSize && static_cast<std::uint64_t>(lists.offset) <= size &&
+                          (lists.offset - kListFileHeaderSize) % sizeof(SongRecord) == 0;
+  std::size_t room = listsOffsetSound ? static_cast<std::size_t>(lists.offset) - kListFileHeaderSize
+                                      : size - kListFileHeaderSize;
+  std::size_t songs = header.songCount >= 0 ? static_cast<std::size_t>(header.songCount)
+                      : listsOffsetSound    ? room / sizeof(SongRecord)
+                                            : 0;
+  std::size_t complete = std::min(songs, room / sizeof(SongRecord));
+  bool whole = header.songCount >= 0 && complete == songs;
   out.songs.resize(complete);
   if (complete) std::memcpy(out.songs.data(), data + kListFileHeaderSize, complete * sizeof(SongRecord));
-  parseUserLists(data, size, header.sections[0], out.userLists);
-  return true;
+  whole = parseUserLists(data, size, lists, complete, out.userLists) && whole;
+  return whole ? ListFileRead::Whole : ListFileRead::Damaged;
 }
 
-bool readListFile(const std::string& path, ListFileContents& out) {
+ListFileRead readListFile(const std::string& path, ListFileContents& out) {
   out = ListFileContents{};
   win::HANDLE file = win::CreateFileA(path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
                                       win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == win::INVALID_HANDLE_VALUE) return false;
+  if (file == win::INVALID_HANDLE_VALUE)
+    return win::GetFileAttributesA(path.c_str()) == win::INVALID_FILE_ATTRIBUTES ? ListFileRead::Missing
+                                                                                  : ListFileRead::Damaged;
   win::DWORD high = 0;
   win::DWORD size = win::GetFileSize(file, &high);
-  if (size == win::INVALID_FILE_SIZE || high != 0) size = kReadLimit;
-  size = std::min(size, kReadLimit);
+  bool tooLarge = size == win::INVALID_FILE_SIZE || high != 0 || size > kReadLimit;
+  if (tooLarge) size = kReadLimit;
   std::vector<std::uint8_t> bytes(size);
   win::DWORD got = 0;
   bool ok = size == 0 || win::ReadFile(file, bytes.data(), size, &got, nullptr);
   win::CloseHandle(file);
-  if (!ok) return false;
-  return parseListFile(bytes.data(), got, out);
+  if (!ok) return ListFileRead::Damaged;
+  ListFileRead read = parseListFile(bytes.data(), got, out);
+  return tooLarge && read == ListFileRead::Whole ? ListFileRead::Damaged : read;
 }
 
 std::string buildListFile(const SongGroup& allSongs, const GroupChain* const (&sections)[kListFileSections]) {
@@ -127,7 +157,13 @@ std::string buildListFile(const SongGroup& allSongs, const GroupChain* const (&s
   return out;
 }
 
-std::string listFileTempPath(const std::string& path) { return path + ".TMP"; }
+std::string listFileTempPrefix(const std::string& path) { return path + ".TMP"; }
+
+std::string listFileTempPath(const std::string& path) {
+  return listFileTempPrefix(path) + std::to_string(win::GetCurrentProcessId());
+}
+
+std::string listFileBadCopyPath(const std::string& path) { return path + ".BAD"; }
 
 bool saveListFile(const std::string& path, const std::string& bytes, bool hiddenSystem) {
   win::DWORD oldAttributes = win::GetFileAttributesA(path.c_str());

@@ -80,29 +80,43 @@ struct ListFileContents {
   std::vector<ListFileList> userLists;
 };
 
-// Decodes list-file bytes. false (and nothing) when the header check fails
-// ("LIST", version 1, record size 386); a file that ends early gives what
-// its complete records and group records hold. Counts and indexes are read
-// as unsigned 16-bit values. Only the user lists are taken of the groups.
-bool parseListFile(const std::uint8_t* data, std::size_t size, ListFileContents& out);
+// What reading a list file found.
+enum class ListFileRead {
+  Missing,  // no file, or an empty one: nothing to keep
+  Whole,    // every record, list and member the header promises
+  Damaged,  // a header that fails the check, counts or offsets the file
+            // cannot hold, lists cut short, members out of range: what
+            // could be read is given, and the file must not be replaced
+            // unseen
+};
 
-// Reads and decodes the file; false when it cannot be read or fails the check.
-bool readListFile(const std::string& path, ListFileContents& out);
+// Decodes list-file bytes. A file that fails the header check ("LIST",
+// version 1, record size 386) gives nothing; one that ends early gives
+// what its complete records and group records hold. Records are taken only
+// where they lie before the user-list section, so group bytes are never
+// read as songs. Only the user lists are taken of the groups.
+ListFileRead parseListFile(const std::uint8_t* data, std::size_t size, ListFileContents& out);
 
-// The bytes of a list file: the members of allSongs as the records, then
-// the five chains (user lists, title, artist, album, genre) in order, each
-// member as its index in allSongs. Members that are not in allSongs, or
-// beyond the limit, are left out and not counted.
+// Reads and decodes the file; a file that cannot be read counts as damaged
+// when it exists.
+ListFileRead readListFile(const std::string& path, ListFileContents& out);
+
 std::string buildListFile(const SongGroup& allSongs, const GroupChain* const (&sections)[kListFileSections]);
 
 // Replaces the file at path with bytes so that it holds either its old
-// contents or all of the new ones: written beside it under a temporary name,
-// checked, then moved over it. With hiddenSystem the old file is made normal
+// contents or all of the new ones: written beside it under a temporary name
+// of this process's own, then moved over it. With hiddenSystem the old file is made normal
 // first and the new one hidden and system. On failure the temporary file
 // is deleted, the old file keeps its attributes, and the result is false.
 bool saveListFile(const std::string& path, const std::string& bytes, bool hiddenSystem);
 
-// The temporary name a save writes first.
+// The temporary name a save of this process writes first.
 std::string listFileTempPath(const std::string& path);
+// What every temporary name of a save begins with; a file of such a name
+// that no save is writing is left over from an interrupted one.
+std::string listFileTempPrefix(const std::string& path);
+// Where the last list file that could not be read whole is kept before a
+// save replaces it.
+std::string listFileBadCopyPath(const std::string& path);
 
 }  // namespace virelo

@@ -151,6 +151,12 @@ SongRecord* MusicCollection::findDuplicate(const SongRecord& record, bool compar
   return nullptr;
 }
 
+SongRecord* MusicCollection::findByFileName(const std::string& name) const {
+  for (SongRecord* song : allSongs_.members())
+    if (win::AnsiEqualNoCase(fileNamePartOf(*song), name, codePage_)) return song;
+  return nullptr;
+}
+
 SongRecord* MusicCollection::songAt(int index) const {
   if (index < 0 || index >= songCount()) return nullptr;
   return allSongs_.members()[static_cast<std::size_t>(index)];

@@ -14,9 +14,11 @@
 
 #include "music/core/collection_kind.h"
 #include "music/core/group_kind.h"
+#include "music/core/list_file.h"
 #include "music/core/song_group.h"
 #include "music/core/song_record.h"
 #include "music/core/tree_sink.h"
+#include "music/core/writer_lock.h"
 
 namespace virelo {
 
@@ -45,11 +47,34 @@ class MusicCollection {
   void setup(CollectionKind kind, char driveLetter);
   // Builds the tree branch (when bound) and fills the collection from the
   // list file, the recordings folder or a walk of the flash player; ends by
-  // expanding the root. Starts from an empty collection.
+  // expanding the root. Starts from an empty collection. A disk player
+  // takes back the numbered song files that no record names (left by an
+  // interrupted download) and saves at once when it found any.
   void load(const std::string& rootCaption);
   // Writes the list file (PC library and disk player; other kinds have none
-  // and succeed). The old list file stays intact when the write fails.
+  // and succeed). The old list file stays intact when the write fails. A
+  // list file that could not be read whole is first kept as its .BAD copy;
+  // when that copy cannot be made, nothing is written.
   bool save();
+
+  // From the next load on, the collection holds its list file's writer
+  // lock from load until it is set up again or destroyed, so that
+  // no other program of the kit changes the file in between (a command
+  // that loads, changes and saves). A load that cannot get the lock within
+  // waitMs leaves the collection empty, and save refuses to write.
+  void holdListFileWhileLoaded(win::DWORD waitMs = kWriterLockWaitMs);
+  // True when the last load could not get the writer lock.
+  bool listFileBusy() const { return listFileBusy_; }
+  // What the last load found of the list file.
+  ListFileRead listFileRead() const { return listFileRead_; }
+  // After a save that replaced a list file that could not be read whole:
+  // where the old one was kept. Empty otherwise.
+  const std::string& keptDamagedCopy() const { return keptDamagedCopy_; }
+  // Songs that the last load took back from files no record named.
+  int recoveredSongs() const { return recoveredSongs_; }
+  // The bytes the list file will take once one more song is added (with
+  // the groups it may make and the lists it may join).
+  std::uint64_t listFileBytesWithOneMore() const;
   // Frees all groups and records; deletes the tree items when asked.
   void clear(bool removeTreeItems);
 
@@ -69,6 +94,8 @@ class MusicCollection {
   // The first song with the same duration and name (full path, or the
   // file-name part), compared without regard to case; nullptr when none.
   SongRecord* findDuplicate(const SongRecord& record, bool compareFullPath) const;
+  // The first song whose file-name part equals name, letter case aside.
+  SongRecord* findByFileName(const std::string& name) const;
 
   SongRecord* songAt(int index) const;
   int indexOf(const SongRecord* record) const;
@@ -151,6 +178,11 @@ class MusicCollection {
   void showGroup(SongGroup& group);
 
   void loadListFile();
+  bool takeWriterLock();
+  void removeLeftoverTempFiles();
+  void restoreListFileAttributes();
+  bool keepDamagedCopy();
+  void recoverUnlistedSongs();
   void removeSongsWithoutFile();
   // What removeSong does for each of many songs, in one pass (a library
   // whose disk is gone loses every song at once). Not for players: no files.
@@ -163,6 +195,7 @@ class MusicCollection {
   void useNumber(std::int32_t number, int delta);
   void deleteSongFiles(const SongRecord& record);
   void deleteFileAndLyrics(const std::string& path);
+  void deleteLyricsOf(const std::string& path);
 
   void joinAutomaticGroups(SongEntry& entry);
   void leaveAutomaticGroups(SongEntry& entry);
@@ -200,6 +233,15 @@ class MusicCollection {
   std::unordered_map<std::int32_t, SongGroup*> groupsByGenre_;
   std::vector<std::uint32_t> numberUse_;  // index n: songs stored as number n (1..limit+1)
   mutable std::size_t lowestFreeNumber_ = 1;
+
+  // The list file's guard (see holdListFileWhileLoaded).
+  bool holdWriterLock_ = false;
+  win::DWORD writerLockWaitMs_ = kWriterLockWaitMs;
+  std::unique_ptr<WriterLock> writerLock_;
+  bool listFileBusy_ = false;
+  ListFileRead listFileRead_ = ListFileRead::Missing;
+  std::string keptDamagedCopy_;
+  int recoveredSongs_ = 0;
 };
 
 }  // namespace virelo

@@ -15,6 +15,7 @@
 namespace virelo {
 
 void MusicCollection::setup(CollectionKind kind, char driveLetter) {
+  writerLock_.reset();
   kind_ = kind;
   codePage_ = win::GetACP();
   driveLetter_ = 0;
@@ -58,17 +59,34 @@ void MusicCollection::setup(CollectionKind kind, char driveLetter) {
   }
 }
 
+void MusicCollection::holdListFileWhileLoaded(win::DWORD waitMs) {
+  holdWriterLock_ = true;
+  writerLockWaitMs_ = waitMs;
+}
+
 void MusicCollection::load(const std::string& rootCaption) {
   clear(true);
+  listFileBusy_ = false;
+  listFileRead_ = ListFileRead::Missing;
+  keptDamagedCopy_.clear();
+  recoveredSongs_ = 0;
   buildTreeBranch(rootCaption);
+  if (hasListFile() && !takeWriterLock()) {
+    listFileBusy_ = true;
+    if (tree_ && rootItem_ != kNoTreeItem) tree_->expand(rootItem_);
+    return;
+  }
   switch (kind_) {
     case CollectionKind::PcLibrary:
       loadListFile();
       removeSongsWithoutFile();
       break;
     case CollectionKind::DiskPlayer:
+      restoreListFileAttributes();
       loadListFile();
+      recoverUnlistedSongs();
       scanRecordings();
+      if (recoveredSongs_ > 0) save();
       break;
     case CollectionKind::FlashPlayer: scanFlashPlayer(); break;
     case CollectionKind::AudioCd: break;
@@ -76,9 +94,45 @@ void MusicCollection::load(const std::string& rootCaption) {
   if (tree_ && rootItem_ != kNoTreeItem) tree_->expand(rootItem_);
 }
 
+// Without the lock nothing is known about a temporary file beside the list
+// file: another program may be writing it. With it, such a file is left
+// over from a save that never finished.
+bool MusicCollection::takeWriterLock() {
+  if (!holdWriterLock_) return true;
+  if (!writerLock_) writerLock_ = std::make_unique<WriterLock>(listFilePath_, writerLockWaitMs_);
+  if (!writerLock_->held()) {
+    writerLock_.reset();
+    return false;
+  }
+  removeLeftoverTempFiles();
+  return true;
+}
+
+void MusicCollection::removeLeftoverTempFiles() {
+  std::string prefix = listFileTempPrefix(listFilePath_);
+  // The list file's folder: its path without the file name.
+  std::string folder = listFilePath_.substr(0, listFilePath_.size() - (sizeof kListFileName - 1));
+  win::WIN32_FIND_DATAA entry{};
+  win::HANDLE find = win::FindFirstFileA((prefix + "*").c_str(), &entry);
+  if (find == win::INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(entry.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY)) deleteFile(folder + entry.cFileName);
+  } while (win::FindNextFileA(find, &entry));
+  win::FindClose(find);
+}
+
+// A save clears the hidden and system bits of the old list file before it
+// replaces it; an interrupted one leaves them cleared.
+void MusicCollection::restoreListFileAttributes() {
+  win::DWORD attributes = win::GetFileAttributesA(listFilePath_.c_str());
+  if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY)) return;
+  constexpr win::DWORD kHiddenSystem = win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM;
+  if ((attributes & kHiddenSystem) != kHiddenSystem) win::SetFileAttributesA(listFilePath_.c_str(), kHiddenSystem);
+}
+
 void MusicCollection::loadListFile() {
   ListFileContents contents;
-  if (!readListFile(listFilePath_, contents)) return;
+  listFileRead_ = readListFile(listFilePath_, contents);
   songs_.reserve(contents.songs.size());
   for (const SongRecord& record : contents.songs) addSong(record, nullptr, false);
   for (const ListFileList& stored : contents.userLists) {
@@ -125,8 +179,32 @@ void MusicCollection::scanFlashPlayer() {
 
 bool MusicCollection::save() {
   if (!hasListFile()) return true;
+  if (holdWriterLock_ && !(writerLock_ && writerLock_->held())) return false;
+  if (listFileRead_ == ListFileRead::Damaged && !keepDamagedCopy()) return false;
   const GroupChain* sections[kListFileSections] = {&chains_[0], &chains_[1], &chains_[2], &chains_[3], &chains_[4]};
-  return saveListFile(listFilePath_, buildListFile(allSongs_, sections), kind_ == CollectionKind::DiskPlayer);
+  if (!saveListFile(listFilePath_, buildListFile(allSongs_, sections), kind_ == CollectionKind::DiskPlayer))
+    return false;
+  listFileRead_ = ListFileRead::Whole;
+  return true;
+}
+
+// The newest damaged file is the one kept: it holds what the last save
+// before the damage wrote, and what a person may want to rescue.
+bool MusicCollection::keepDamagedCopy() {
+  if (win::GetFileAttributesA(listFilePath_.c_str()) == win::INVALID_FILE_ATTRIBUTES) return true;
+  std::string bad = listFileBadCopyPath(listFilePath_);
+  if (!copyFile(bad, listFilePath_, false)) return false;
+  keptDamagedCopy_ = bad;
+  return true;
+}
+
+std::uint64_t MusicCollection::listFileBytesWithOneMore() const {
+  std::uint64_t bytes = kListFileHeaderSize + (allSongs_.size() + 1) * std::uint64_t{kListFileRecordSize};
+  for (const GroupChain& groups : chains_)
+    for (const auto& group : groups) bytes += sizeof(ListGroupRecord) + 2 * std::uint64_t{group->size()};
+  // A new song may open a title, artist, album and genre group, joins
+  // those four and may join a user list.
+  return bytes + 4 * sizeof(ListGroupRecord) + 5 * 2;
 }
 
 void MusicCollection::clear(bool removeTreeItems) {

@@ -2,12 +2,15 @@
 // it, numbering them on a disk player, and deleting them.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "music/core/file_utils.h"
 #include "music/core/library_services.h"
 #include "music/core/music_collection.h"
 #include "music/core/music_collection_text.h"
+#include "music/core/record_builder.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
 
@@ -17,6 +20,19 @@ namespace {
 std::string namePartOfPath(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/");
   return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The number of a song file name: decimal digits alone, 1 or more.
+std::optional<int> songFileNumber(const char* name) {
+  int number = 0;
+  std::size_t digits = 0;
+  for (; name[digits]; ++digits) {
+    char c = name[digits];
+    if (c < '0' || c > '9' || digits >= 9) return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (digits == 0 || number < 1 || name[0] == '0') return std::nullopt;
+  return number;
 }
 
 }  // namespace
@@ -31,12 +47,26 @@ bool MusicCollection::copyToPlayer(SongRecord& record) {
     if (record.fileNumber != 0) return false;
     int number = smallestUnusedNumber();
     std::string target = musicFolder_ + std::to_string(number);
+    // A file under a number that no song uses is one the load could not
+    // take back: it keeps its number, and the song takes the next.
+    while (win::GetFileAttributesA(target.c_str()) != win::INVALID_FILE_ATTRIBUTES) {
+      useNumber(number, +1);
+      number = smallestUnusedNumber();
+      target = musicFolder_ + std::to_string(number);
+    }
     if (!copyFile(target, source, true)) return false;
     record.fileNumber = number;
-    if (withLyrics) copyFile(target + ".LRC", lyrics, true);
+    // The lyrics of the song that had this number before must not show
+    // beside this one.
+    if (!withLyrics || !copyFile(target + ".LRC", lyrics, true)) deleteLyricsOf(target);
   } else {
-    if (!copyFile(musicFolder_ + name, source, false)) return false;
-    if (withLyrics) copyFile(musicFolder_ + namePartOfPath(lyrics), lyrics, false);
+    std::string target = musicFolder_ + name;
+    if (!copyFile(target, source, false)) return false;
+    win::SetFileAttributesA(target.c_str(), win::FILE_ATTRIBUTE_ARCHIVE);
+    if (withLyrics) {
+      std::string lyricTarget = musicFolder_ + namePartOfPath(lyrics);
+      if (copyFile(lyricTarget, lyrics, false)) win::SetFileAttributesA(lyricTarget.c_str(), win::FILE_ATTRIBUTE_ARCHIVE);
+    }
   }
   setPath(record, musicFolder_ + name);
   record.nameOffset = static_cast<std::uint8_t>(musicFolder_.size());
@@ -70,12 +100,48 @@ void MusicCollection::deleteSongFiles(const SongRecord& record) {
   }
 }
 
+void MusicCollection::deleteLyricsOf(const std::string& path) {
+  std::string lyrics = lyricPathOf(path);
+  if (win::GetFileAttributesA(lyrics.c_str()) != win::INVALID_FILE_ATTRIBUTES) deleteFile(lyrics);
+}
+
+// Numbered song files that no record names: what an interrupted download
+// copied before its list file was written. Each is taken back as a song of
+// its own number, with the tags it carries, so that no song on the player
+// goes unlisted and no number is handed out twice.
+void MusicCollection::recoverUnlistedSongs() {
+  win::WIN32_FIND_DATAA entry{};
+  win::HANDLE find = win::FindFirstFileA((musicFolder_ + "*.*").c_str(), &entry);
+  if (find == win::INVALID_HANDLE_VALUE) return;
+  std::vector<int> unlisted;
+  do {
+    if (entry.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::optional<int> number = songFileNumber(entry.cFileName);
+    if (number && static_cast<std::size_t>(*number) < numberUse_.size() && numberUse_[*number] == 0)
+      unlisted.push_back(*number);
+  } while (win::FindNextFileA(find, &entry));
+  win::FindClose(find);
+  std::sort(unlisted.begin(), unlisted.end());
+  for (int number : unlisted) {
+    if (songCount() >= kMaxListFileSongs) break;
+    std::string file = musicFolder_ + std::to_string(number);
+    SongRecord record{};
+    if (!BuildSongRecordFromContent(file, record)) continue;
+    // The source's name is gone with the interrupted list file: the song
+    // is named after its number.
+    bool mp3 = record.bitRate != 0;
+    setPath(record, file + (mp3 ? ".mp3" : ".wma"));
+    record.nameOffset = static_cast<std::uint8_t>(musicFolder_.size());
+    record.fileNumber = number;
+    if (addSong(record, nullptr, false)) ++recoveredSongs_;
+  }
+}
+
 // Playback lets go of the file first when it is the one playing.
 void MusicCollection::deleteFileAndLyrics(const std::string& path) {
   std::string playing = services_.nowPlayingPath();
   if (!playing.empty() && win::AnsiEqualNoCase(playing, path, codePage_)) services_.stopPlayback();
-  std::string lyrics = lyricPathOf(path);
-  if (win::GetFileAttributesA(lyrics.c_str()) != win::INVALID_FILE_ATTRIBUTES) deleteFile(lyrics);
+  deleteLyricsOf(path);
   deleteFile(path);
 }
 

@@ -4,6 +4,7 @@
 
 #include "components/usb/usb_device_record.h"
 #include "music/core/file_utils.h"
+#include "music/core/writer_lock.h"
 #include "platform/win/crt.h"
 #include "platform/win/files.h"
 
@@ -75,8 +76,23 @@ std::vector<RawLine> rawLines(std::string_view text) {
 
 bool isComment(std::string_view line) { return !line.empty() && line[0] == '#'; }
 
-bool pairMatches(std::string_view vidLine, std::string_view pidLine, std::uint32_t vendorId, std::uint32_t productId) {
-  return keywordNumber(vidLine, "VID") == vendorId && keywordNumber(pidLine, "PID") == productId;
+// A short wait: an append or a removal takes a few milliseconds.
+constexpr win::DWORD kPlayerInfoLockWaitMs = 3000;
+
+// The index of the VID line of the pair's record, by the reader's rule.
+template <typename LineAt>
+std::optional<std::size_t> findPair(std::size_t count, LineAt lineAt, std::uint32_t vendorId,
+                                    std::uint32_t productId) {
+  std::size_t i = 0;
+  while (i < count) {
+    std::size_t vid = i++;
+    std::string_view line = lineAt(vid);
+    if (isComment(line) || keywordNumber(line, "VID") != vendorId) continue;
+    if (i >= count) return std::nullopt;
+    if (keywordNumber(lineAt(i++), "PID") != productId) continue;
+    return vid;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -140,29 +156,28 @@ std::optional<std::string> quotedName(std::string_view nameLine) {
   return std::string(rest.substr(0, rest.find('"')));
 }
 
-bool LookUpPlayerIn(const std::string& path, std::uint32_t vendorId, std::uint32_t productId, PlayerDevice& player) {
+PlayerLookup FindPlayerRecord(const std::string& path, std::uint32_t vendorId, std::uint32_t productId,
+                              PlayerDevice& player) {
   auto lines = readPlayerInfoLines(path);
-  if (!lines) return false;
+  if (!lines) return PlayerLookup::NotFound;
   const std::vector<std::string>& l = *lines;
-  std::size_t i = 0;
-  while (i < l.size()) {
-    const std::string& vid = l[i++];
-    if (isComment(vid) || keywordNumber(vid, "VID") != vendorId) continue;
-    if (i >= l.size()) return false;
-    const std::string& pid = l[i++];
-    if (keywordNumber(pid, "PID") != productId) continue;
-    if (i >= l.size() || !hasKeyword(l[i], "DISK")) return false;
-    std::uint32_t kind = diskKindOf(l[i++]);
-    if (i >= l.size()) return false;
-    auto name = quotedName(l[i]);
-    if (!name) return false;
-    player.diskKind = kind;
-    std::size_t n = std::min(name->size(), sizeof player.name - 1);
-    std::memcpy(player.name, name->data(), n);
-    player.name[n] = '\0';
-    return true;
-  }
-  return false;
+  auto vid = findPair(l.size(), [&](std::size_t i) { return std::string_view(l[i]); }, vendorId, productId);
+  if (!vid) return PlayerLookup::NotFound;
+  std::size_t i = *vid + 2;
+  if (i >= l.size() || !hasKeyword(l[i], "DISK")) return PlayerLookup::Damaged;
+  std::uint32_t kind = diskKindOf(l[i++]);
+  if (i >= l.size()) return PlayerLookup::Damaged;
+  auto name = quotedName(l[i]);
+  if (!name) return PlayerLookup::Damaged;
+  player.diskKind = kind;
+  std::size_t n = std::min(name->size(), sizeof player.name - 1);
+  std::memcpy(player.name, name->data(), n);
+  player.name[n] = '\0';
+  return PlayerLookup::Found;
+}
+
+bool LookUpPlayerIn(const std::string& path, std::uint32_t vendorId, std::uint32_t productId, PlayerDevice& player) {
+  return FindPlayerRecord(path, vendorId, productId, player) == PlayerLookup::Found;
 }
 
 bool LookUpPlayer(std::uint32_t vendorId, std::uint32_t productId, PlayerDevice& player) {
@@ -170,14 +185,8 @@ bool LookUpPlayer(std::uint32_t vendorId, std::uint32_t productId, PlayerDevice&
 }
 
 bool PlayerInfoHasPlayer(const std::string& path, std::uint32_t vendorId, std::uint32_t productId) {
-  auto lines = readPlayerInfoLines(path);
-  if (!lines) return false;
-  std::vector<const std::string*> records;
-  for (const std::string& line : *lines)
-    if (!isComment(line)) records.push_back(&line);
-  for (std::size_t i = 0; i + 1 < records.size(); ++i)
-    if (pairMatches(*records[i], *records[i + 1], vendorId, productId)) return true;
-  return false;
+  PlayerDevice ignored;
+  return FindPlayerRecord(path, vendorId, productId, ignored) != PlayerLookup::NotFound;
 }
 
 const char* diskWordOf(std::uint32_t diskKind) { return diskKind == kDiskKindHarddisk ? "HARDDISK" : "FLASH"; }
@@ -189,6 +198,8 @@ bool AppendPlayerRecord(const std::string& path, std::uint32_t vendorId, std::ui
     if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == 0x7F) c = ' ';
   // A last line without its line end would swallow the new VID line, and
   // the record could never be found: such a line is ended first.
+  WriterLock lock(path, kPlayerInfoLockWaitMs);
+  if (!lock.held()) return false;
   bool endLine = false;
   if (win::crt::FILE* in = win::crt::fopen(path.c_str(), "rb")) {
     char last = '\n';
@@ -211,6 +222,9 @@ bool AppendPlayer(const UsbDeviceRecord& record, const PlayerDevice& player) {
 }
 
 PlayerRemoval RemovePlayerRecord(const std::string& path, std::uint32_t vendorId, std::uint32_t productId) {
+  if (win::GetFileAttributesA(path.c_str()) == win::INVALID_FILE_ATTRIBUTES) return PlayerRemoval::NotFound;
+  WriterLock lock(path, kPlayerInfoLockWaitMs);
+  if (!lock.held()) return PlayerRemoval::Failed;
   auto bytes = readAll(path);
   if (!bytes) return PlayerRemoval::NotFound;
   std::string_view text = *bytes;
@@ -218,30 +232,25 @@ PlayerRemoval RemovePlayerRecord(const std::string& path, std::uint32_t vendorId
   auto lineAt = [&](std::size_t i) {
     return text.substr(lines[i].begin, std::min(lines[i].end - lines[i].begin, kPlayerInfoLineMax));
   };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!hasKeyword(lineAt(i), "VID")) continue;
-    // The PID line is the next one that is not a comment, as the lookup sees it.
-    std::size_t p = i + 1;
-    while (p < lines.size() && isComment(lineAt(p))) ++p;
-    if (p >= lines.size() || !pairMatches(lineAt(i), lineAt(p), vendorId, productId)) continue;
-    std::size_t end = p + 1;
-    while (end < lines.size() && !hasKeyword(lineAt(end), "VID")) ++end;
-    std::size_t cutFrom = lines[i].begin;
-    std::size_t cutTo = end < lines.size() ? lines[end].begin : text.size();
-    std::string rest = std::string(text.substr(0, cutFrom)) + std::string(text.substr(cutTo));
-    // Written beside it and moved over it, so that a failed write leaves the old file.
-    std::string temp = path + ".new";
-    win::crt::FILE* f = win::crt::fopen(temp.c_str(), "wb");
-    if (!f) return PlayerRemoval::Failed;
-    bool ok = win::crt::fwrite(rest.data(), 1, rest.size(), f) == rest.size() && win::crt::fflush(f) == 0;
-    ok = win::crt::fclose(f) == 0 && ok;
-    if (!ok || !win::MoveFileExA(temp.c_str(), path.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
-      win::DeleteFileA(temp.c_str());
-      return PlayerRemoval::Failed;
-    }
-    return PlayerRemoval::Removed;
+  auto vid = findPair(lines.size(), lineAt, vendorId, productId);
+  if (!vid) return PlayerRemoval::NotFound;
+  std::size_t end = *vid + 2;
+  while (end < lines.size() && !hasKeyword(lineAt(end), "VID")) ++end;
+  std::size_t cutFrom = lines[*vid].begin;
+  std::size_t cutTo = end < lines.size() ? lines[end].begin : text.size();
+  std::string rest = std::string(text.substr(0, cutFrom)) + std::string(text.substr(cutTo));
+  // Written beside it and moved over it, so that a failed write leaves the old file.
+  std::string temp = path + ".new";
+  win::crt::FILE* f = win::crt::fopen(temp.c_str(), "wb");
+  if (!f) return PlayerRemoval::Failed;
+  bool ok = win::crt::fwrite(rest.data(), 1, rest.size(), f) == rest.size() && win::crt::fflush(f) == 0;
+  ok = win::crt::fclose(f) == 0 && ok;
+  if (!ok || !win::MoveFileExA(temp.c_str(), path.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
+    win::DeleteFileA(temp.c_str());
+    return PlayerRemoval::Failed;
   }
-  return PlayerRemoval::NotFound;
+  return PlayerRemoval::Removed;
 }
+
 
 }  // namespace virelo

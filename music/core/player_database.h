@@ -45,21 +45,36 @@ std::uint32_t diskKindOf(std::string_view diskLine);
 // the line end); nullopt when there is no "=" followed by a double quote.
 std::optional<std::string> quotedName(std::string_view nameLine);
 
-// The music manager's lookup: the first VID/PID pair that matches, whose
-// DISK and NAME lines fill diskKind and name. A broken DISK or NAME line
-// after a matching pair ends the search with "not found".
+// What looking a pair up found.
+enum class PlayerLookup {
+  NotFound,
+  Found,    // diskKind and name filled
+  Damaged,  // the pair is there, but its DISK or NAME line is broken
+};
+
+// The one reader of PLAYERINFO, for the music manager and the disk checker
+// alike: the first VID line of this vendor (comments skipped) whose very
+// next line is a PID line of this product; after a VID line of the vendor
+// whose next line is not that, the search goes on after that next line.
+// The DISK and NAME lines that follow the pair fill diskKind and name.
+PlayerLookup FindPlayerRecord(const std::string& path, std::uint32_t vendorId, std::uint32_t productId,
+                              PlayerDevice& player);
+
+// The music manager's lookup: Found of the reader above. A broken DISK or
+// NAME line after a matching pair ends the search with "not found".
 bool LookUpPlayer(std::uint32_t vendorId, std::uint32_t productId, PlayerDevice& player);
 bool LookUpPlayerIn(const std::string& path, std::uint32_t vendorId, std::uint32_t productId, PlayerDevice& player);
 
-// The disk checker's lookup: a VID line of this vendor immediately followed
-// by a PID line of this product (comments skipped).
+// The disk checker's lookup: the pair is there, whole or broken (so that a
+// broken record can be removed).
 bool PlayerInfoHasPlayer(const std::string& path, std::uint32_t vendorId, std::uint32_t productId);
 
 // The disk word stored for a kind: "HARDDISK" for 1, "FLASH" otherwise.
 const char* diskWordOf(std::uint32_t diskKind);
 
 // Appends one record in text mode (so each line ends in CR CR LF), creating
-// the file when missing; the folder must exist. Control characters and
+// the file when missing; the folder must exist. Appends and removals hold
+// the file's writer lock, so that one never undoes the other. Control characters and
 // double quotes in the name become blanks, so that a device text can never
 // break the record or add lines of its own; a last line without its line
 // end gets one first. false when nothing was written.
@@ -70,9 +85,10 @@ bool AppendPlayerRecord(const std::string& path, std::uint32_t vendorId, std::ui
 bool AppendPlayer(const UsbDeviceRecord& record, const PlayerDevice& player);
 
 enum class PlayerRemoval { Removed, NotFound, Failed };
-// Takes the record of this pair out: from its VID line up to the next line
-// beginning with "VID" (or the end), comments and empty lines included.
-// The bytes before and after stay exactly as they were.
+// Takes the record of this pair, as the reader finds it, out: from its VID
+// line up to the next line beginning with "VID" (or the end), comments and
+// empty lines included. The bytes before and after stay exactly as they
+// were.
 PlayerRemoval RemovePlayerRecord(const std::string& path, std::uint32_t vendorId, std::uint32_t productId);
 
 }  // namespace virelo

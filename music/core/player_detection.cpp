@@ -129,7 +129,8 @@ char playerDriveLetter(const PlayerDevice& player) {
 
 bool MatchUsbDevice(const UsbDeviceRecord& record, PlayerDevice& player) {
   PlayerDevice known;
-  if (LookUpPlayer(record.vendorId, record.productId, known)) {
+  PlayerLookup lookup = FindPlayerRecord(playerInfoPath(), record.vendorId, record.productId, known);
+  if (lookup == PlayerLookup::Found) {
     if (known.diskKind != kDiskKindHarddisk && known.diskKind != kDiskKindFlash) return false;
     std::string name = trimTrailingBlanks(known.name);
     if (name.empty()) name = fallbackName(record);
@@ -147,8 +148,10 @@ bool MatchUsbDevice(const UsbDeviceRecord& record, PlayerDevice& player) {
   if (name.empty()) name = fallbackName(record);
   if (name.empty()) name = kUnknownDeviceName;
   copyName(player, name);
-  // An unwritable database still lets the player in for this run.
-  AppendPlayer(record, player);
+  // An unwritable database still lets the player in for this run. A
+  // record of this pair that is there but broken is not written again:
+  // each detection would add another.
+  if (lookup == PlayerLookup::NotFound) AppendPlayer(record, player);
   return true;
 }
 

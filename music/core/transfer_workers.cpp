@@ -91,6 +91,14 @@ struct WorkerJob {
     return true;
   }
 
+  // What the target already has of this song: a duplicate, or on a flash
+  // player whatever holds its file name (a song, or a plain file: `old`
+  // stays nullptr). False when nothing is in the way.
+  bool inTheWay(const SongRecord& record, SongRecord*& old) {
+    old = FindTransferDuplicate(*target, record);
+    return old || FindNameTaken(*target, record, old);
+  }
+
   bool add(const SongRecord& record, SongGroup* list, bool copy) {
     if (target->addSong(record, list, copy)) {
       ++outcome.added;
@@ -105,8 +113,8 @@ struct WorkerJob {
     for (const SongRecord& song : batch.songs) {
       show(fileNamePartOf(song));
       if (!roomFor(fileSizeOf(pathOf(song)))) return;
-      SongRecord* old = FindTransferDuplicate(*target, song);
-      if (old && !(isPlayer(target->kind()) && askReplace(fileNamePartOf(song)))) {
+      SongRecord* old = nullptr;
+      if (inTheWay(song, old) && !(isPlayer(target->kind()) && askReplace(fileNamePartOf(song)))) {
         ++outcome.skipped;
       } else if (!replaceWith(song, old, targetList)) {
         return;
@@ -130,12 +138,13 @@ struct WorkerJob {
       if (batch.scanMode == 1) {
         if (!add(record, nullptr, false)) return;
       } else {
-        SongRecord* old = FindTransferDuplicate(*target, record);
-        if (old && !isPlayer(target->kind())) {
+        SongRecord* old = nullptr;
+        bool taken = inTheWay(record, old);
+        if (taken && !isPlayer(target->kind())) {
           // The library keeps one record per file: the list gets the one it has.
           if (targetList) targetList->add(old);
           ++outcome.skipped;
-        } else if (old && !askReplace(name)) {
+        } else if (taken && !askReplace(name)) {
           ++outcome.skipped;
         } else if (!replaceWith(record, old, targetList)) {
           return;

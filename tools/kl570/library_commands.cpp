@@ -10,6 +10,7 @@
 #include "platform/win/codepage.h"
 #include "tools/kl570/commands.h"
 #include "tools/kl570/json_writer.h"
+#include "tools/kl570/list_file_report.h"
 #include "tools/kl570/pc_library.h"
 
 namespace kl570 {
@@ -54,7 +55,8 @@ class SongsByPath {
 
 int add(const CommandLine& call) {
   if (call.words().size() < 3) return Usage("library add takes one or more paths");
-  PcLibrary library;
+  PcLibrary library(PcLibrary::Use::Change);
+  if (!library.ready()) return 1;
   virelo::MusicCollection& c = library.collection();
   SongGroup* list = nullptr;
   if (auto name = call.value("list")) {
@@ -98,13 +100,15 @@ int add(const CommandLine& call) {
     }
   }
   if (!c.save()) return Fail("cannot save " + ForTerminal(c.listFilePath()));
+  ReportListFileSave(c);
   std::printf("%d added, %d skipped; the library holds %d songs\n", added, skipped, c.songCount());
   return 0;
 }
 
 int remove(const CommandLine& call) {
   if (call.words().size() < 3) return Usage("library remove takes one or more paths");
-  PcLibrary library;
+  PcLibrary library(PcLibrary::Use::Change);
+  if (!library.ready()) return 1;
   virelo::MusicCollection& c = library.collection();
   SongsByPath known(c);
   int removed = 0, rc = 0;
@@ -121,6 +125,7 @@ int remove(const CommandLine& call) {
     ++removed;
   }
   if (!c.save()) return Fail("cannot save " + ForTerminal(c.listFilePath()));
+  ReportListFileSave(c);
   std::printf("%d removed; the library holds %d songs\n", removed, c.songCount());
   return rc;
 }

@@ -13,14 +13,20 @@ namespace kl570 {
 
 class PcLibrary {
  public:
-  PcLibrary();
+  // For a change, the library's list file is held against the kit's other
+  // programs from the load until this object goes (see ready()).
+  enum class Use { Read, Change };
+  explicit PcLibrary(Use use = Use::Read);
   virelo::MusicCollection& collection() { return collection_; }
+  // False (with the message printed) when the list file could not be had.
+  bool ready() const { return ready_; }
   virelo::VireloApp& app() { return *app_; }
 
  private:
   std::unique_ptr<virelo::VireloApp> app_;
   virelo::VireloLibraryServices services_;
   virelo::MusicCollection collection_;
+  bool ready_ = false;
 };
 
 }  // namespace kl570

@@ -28,6 +28,7 @@ int PlayerAddFiles(const CommandLine& call) {
   }
   PlayerSession session(answer);
   if (!session.present()) return Fail("no player found");
+  if (!session.ready()) return 1;
   virelo::SongGroup* list = nullptr;
   if (auto name = call.value("list")) {
     list = PlayerListNamed(session.player(), *name, true);

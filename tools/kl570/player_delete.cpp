@@ -19,6 +19,7 @@ int PlayerDelete(const CommandLine& call) {
   SelectMachineOf(call);
   PlayerSession session(answer);
   if (!session.present()) return Fail("no player found");
+  if (!session.ready()) return 1;
   virelo::PlayerCommandContext& ctx = session.context();
   if (call.flag("all")) return session.report(virelo::ClearAllMusicAndLists(ctx));
 

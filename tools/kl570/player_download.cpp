@@ -34,6 +34,7 @@ int PlayerDownload(const CommandLine& call) {
   SelectMachineOf(call);
   PlayerSession session(answer);
   if (!session.present()) return Fail("no player found");
+  if (!session.ready()) return 1;
   virelo::PlayerCommandContext& ctx = session.context();
 
   if (call.flag("lists")) return session.report(virelo::DownloadAllListsToPlayer(ctx));

@@ -7,6 +7,7 @@
 #include "music/core/player_detection.h"
 #include "platform/win/codepage.h"
 #include "tools/kl570/commands.h"
+#include "tools/kl570/list_file_report.h"
 
 namespace kl570 {
 
@@ -18,8 +19,10 @@ PlayerSession::PlayerSession(std::optional<int> answer, std::vector<std::string>
       environment_{ui_, dialog_, frame_, services_},
       context_{library_.collection(), player_, false, environment_, nullptr, {}} {
   win::SetInteraction(std::make_shared<TerminalInteraction>(answer, std::move(files), std::move(folder)));
+  player_.holdListFileWhileLoaded();
   virelo::RunPlayerDetection(device_, player_);
   context_.playerPresent = device_.present != 0;
+  ready_ = present() && ListFileReady(player_);
 }
 
 PlayerSession::~PlayerSession() { win::SetInteraction(nullptr); }
@@ -40,12 +43,18 @@ int PlayerSession::report(const virelo::PlayerCommandResult& result) {
   }
   if (result.runs > 0)
     std::printf("%d added, %d skipped%s\n", result.transfer.added, result.transfer.skipped, end);
-  std::printf("the player %s holds %d songs and %d recordings\n", ForTerminal(device_.name).c_str(),
-              player_.songCount(), static_cast<int>(player_.recordings().size()));
   if (!result.saved) {
-    std::fprintf(stderr, "kl570: cannot write %s\n", ForTerminal(player_.listFilePath()).c_str());
+    // What the player lists is what its list file holds, not what this
+    // run would have written.
+    virelo::ListFileContents listed;
+    virelo::readListFile(player_.listFilePath(), listed);
+    std::fprintf(stderr, "kl570: cannot write %s; it lists %d songs\n", ForTerminal(player_.listFilePath()).c_str(),
+                 static_cast<int>(listed.songs.size()));
     return 1;
   }
+  ReportListFileSave(player_);
+  std::printf("the player %s holds %d songs and %d recordings\n", ForTerminal(device_.name).c_str(),
+              player_.songCount(), static_cast<int>(player_.recordings().size()));
   return result.transfer.end == virelo::TransferEnd::Finished ? 0 : 1;
 }
 

@@ -31,6 +31,9 @@ class PlayerSession {
   ~PlayerSession();
 
   bool present() const { return device_.present != 0; }
+  // False (with the message printed) when the player's list file could not
+  // be had: another program of the kit is changing it.
+  bool ready() const { return ready_; }
   virelo::MusicCollection& pc() { return library_.collection(); }
   virelo::MusicCollection& player() { return player_; }
   virelo::PlayerCommandContext& context() { return context_; }
@@ -52,6 +55,7 @@ class PlayerSession {
   virelo::RecordBuilderFrame frame_;
   virelo::TransferEnvironment environment_;
   virelo::PlayerCommandContext context_;
+  bool ready_ = false;
 };
 
 // --yes gives IDYES, --no IDNO, neither nothing; false when both are given.

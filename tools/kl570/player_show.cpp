@@ -115,6 +115,7 @@ int PlayerShow(const CommandLine& call) {
   SelectMachineOf(call);
   PlayerSession session(std::nullopt);
   if (!session.present()) return Fail("no player found");
+  if (!session.ready()) return 1;
   if (call.flag("json"))
     showJson(session.player(), session.device());
   else

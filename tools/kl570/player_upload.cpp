@@ -16,6 +16,7 @@ int PlayerUploadRecordings(const CommandLine& call) {
   if (!virelo::isFolder(folder)) return Fail("no folder " + arguments[0]);
   PlayerSession session(answer, {}, folder);
   if (!session.present()) return Fail("no player found");
+  if (!session.ready()) return 1;
   return session.report(virelo::UploadAllRecordings(session.context()));
 }
 

@@ -183,12 +183,12 @@ TEST_F(ListFileTest, IndexedWriterMatchesTheLinearOneByteForByte) {
 
 // The list file parsed from bytes, for the tolerance cases.
 struct Parsed {
-  bool ok;
+  ListFileRead read;
   ListFileContents contents;
 };
 Parsed parse(const std::string& bytes) {
   Parsed p;
-  p.ok = parseListFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), p.contents);
+  p.read = parseListFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), p.contents);
   return p;
 }
 
@@ -220,7 +220,7 @@ TEST_F(ListFileTest, AFileThatEndsEarlyGivesItsCompleteParts) {
   };
   for (const Case& c : cases) {
     Parsed p = parse(full.substr(0, c.length));
-    EXPECT_EQ(p.ok, c.length >= 116) << c.length;
+    EXPECT_EQ(p.read, c.length == full.size() ? ListFileRead::Whole : ListFileRead::Damaged) << c.length;
     EXPECT_EQ(p.contents.songs.size(), c.songs) << c.length;
     ASSERT_EQ(p.contents.userLists.size(), c.lists.size()) << c.length;
     for (std::size_t l = 0; l < c.lists.size(); ++l) EXPECT_EQ(p.contents.userLists[l].members, c.lists[l]);
@@ -243,11 +243,11 @@ TEST_F(ListFileTest, OnlyMagicVersionAndRecordSizeAreChecked) {
     std::string bytes = good;
     bytes.replace(c.at, c.length, c.bytes, c.length);
     Parsed p = parse(bytes);
-    EXPECT_EQ(p.ok, c.accepted) << c.at;
+    EXPECT_EQ(p.read, c.accepted ? ListFileRead::Whole : ListFileRead::Damaged) << c.at;
     EXPECT_EQ(p.contents.songs.size(), c.accepted ? 1u : 0u) << c.at;
   }
-  EXPECT_FALSE(parse("").ok);
-  EXPECT_FALSE(parse(std::string(4096, '\xFF')).ok);
+  EXPECT_EQ(parse("").read, ListFileRead::Missing);
+  EXPECT_EQ(parse(std::string(4096, '\xFF')).read, ListFileRead::Damaged);
 }
 
 TEST_F(ListFileTest, CountsBeyondTheFileAndIndexesOutOfRangeAreSkipped) {
@@ -273,7 +273,7 @@ TEST_F(ListFileTest, CountsBeyondTheFileAndIndexesOutOfRangeAreSkipped) {
   for (std::int32_t offset : {-5, 1 << 30}) {
     set32(bytes, 80, offset);
     Parsed p = parse(bytes);
-    EXPECT_TRUE(p.ok);
+    EXPECT_EQ(p.read, ListFileRead::Damaged);
     EXPECT_TRUE(p.contents.userLists.empty()) << offset;
   }
 }

@@ -68,7 +68,7 @@ TEST_F(PcLibraryTest, ASongWhoseFileIsGoneIsDroppedOnLoadAndByTheNextSave) {
 
   ASSERT_TRUE(loaded.save());
   ListFileContents saved;
-  ASSERT_TRUE(readListFile(kPcListFile, saved));
+  ASSERT_EQ(readListFile(kPcListFile, saved), virelo::ListFileRead::Whole);
   ASSERT_EQ(saved.songs.size(), 1u);
   EXPECT_STREQ(saved.songs[0].path, "C:\\Music\\c.mp3");
   ASSERT_EQ(saved.userLists.size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(PcLibraryTest, DroppingManySongsAtOnceEndsAsRemovingEachDoes) {
   win::DeleteFileA(kPcListFile.c_str());
   oneByOne.load("PC");
   ListFileContents contents;
-  ASSERT_TRUE(parseListFile(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size(), contents));
+  ASSERT_EQ(parseListFile(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size(), contents), ListFileRead::Whole);
   for (const SongRecord& r : contents.songs) oneByOne.addSong(r, nullptr, false);
   for (const ListFileList& l : contents.userLists) {
     SongGroup* list = oneByOne.addList(l.name);
@@ -268,7 +268,7 @@ TEST_F(PcLibraryTest, ListFileKindsStopAtTheSixteenBitLimit) {
   EXPECT_EQ(pc_.songCount(), MusicCollection::kMaxListFileSongs);
   ASSERT_TRUE(pc_.save());
   ListFileContents saved;
-  ASSERT_TRUE(readListFile(kPcListFile, saved));
+  ASSERT_EQ(readListFile(kPcListFile, saved), virelo::ListFileRead::Whole);
   EXPECT_EQ(saved.songs.size(), static_cast<std::size_t>(MusicCollection::kMaxListFileSongs));
 }
 

@@ -68,6 +68,44 @@ TEST_F(PlayerMatchTest, AKnownPlayerTakesItsKindAndTheNameOfItsRecord) {
   EXPECT_EQ(machine_.readFile(kPlayerInfo), record);  // nothing appended
 }
 
+// A broken record of the pair is not found, so the maker word lets the
+// player in, but it is never appended again: every detection would add
+// another record and the file would grow without end. The disk checker
+// sees the same record, so it offers to remove it.
+TEST_F(PlayerMatchTest, ABrokenRecordOfThePairIsNeverAppendedAgain) {
+  const char* const broken[] = {
+      "VID=0x4e58\r\nPID=0x0570\r\nDISK=FLASH\r\nNAME=KL570 without quotes\r\n\r\n",
+      "VID=0x4e58\r\nPID=0x0570\r\nKIND=FLASH\r\nNAME=\"x\"\r\n\r\n",
+      "VID=0x4e58\r\nPID=0x0570\r\n",
+  };
+  for (const char* record : broken) {
+    SCOPED_TRACE(record);
+    machine_.writeFile(kPlayerInfo, record);
+    for (int round = 0; round < 3; ++round) {
+      PlayerDevice p;
+      ASSERT_TRUE(virelo::MatchUsbDevice(Record({}), p));
+      EXPECT_EQ(p.diskKind, virelo::kDiskKindHarddisk);
+    }
+    EXPECT_EQ(machine_.readFile(kPlayerInfo), record);
+    EXPECT_TRUE(virelo::PlayerInfoHasPlayer(kPlayerInfo, 0x4E58, 0x0570));
+    EXPECT_EQ(virelo::RemovePlayerRecord(kPlayerInfo, 0x4E58, 0x0570), virelo::PlayerRemoval::Removed);
+    EXPECT_EQ(machine_.readFile(kPlayerInfo), "");
+  }
+}
+
+// Both programs read PLAYERINFO by one rule: a comment between a record's
+// VID and PID lines breaks the pair for the music manager, the disk
+// checker and the removal alike.
+TEST_F(PlayerMatchTest, BothProgramsReadACommentBetweenVidAndPidAlike) {
+  const std::string text = "VID=0x4e58\r\n# the model\r\nPID=0x0570\r\nDISK=FLASH\r\nNAME=\"x\"\r\n\r\n";
+  machine_.writeFile(kPlayerInfo, text);
+  PlayerDevice p;
+  EXPECT_EQ(virelo::FindPlayerRecord(kPlayerInfo, 0x4E58, 0x0570, p), virelo::PlayerLookup::NotFound);
+  EXPECT_FALSE(virelo::PlayerInfoHasPlayer(kPlayerInfo, 0x4E58, 0x0570));
+  EXPECT_EQ(virelo::RemovePlayerRecord(kPlayerInfo, 0x4E58, 0x0570), virelo::PlayerRemoval::NotFound);
+  EXPECT_EQ(machine_.readFile(kPlayerInfo), text);
+}
+
 TEST_F(PlayerMatchTest, AnEmptyNameInTheDatabaseFallsBackToTheDeviceTexts) {
   machine_.writeFile(kPlayerInfo, "VID=0x4e58\r\nPID=0x0570\r\nDISK=HARDDISK\r\nNAME=\"\"\r\n\r\n");
   PlayerDevice p;

@@ -122,7 +122,7 @@ class TransferRig {
 // The list file of a collection, decoded.
 inline virelo::ListFileContents ListFileOf(const std::string& path) {
   virelo::ListFileContents contents;
-  EXPECT_TRUE(virelo::readListFile(path, contents)) << path;
+  EXPECT_EQ(virelo::readListFile(path, contents), virelo::ListFileRead::Whole) << path;
   return contents;
 }
 

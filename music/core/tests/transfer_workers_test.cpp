@@ -209,6 +209,39 @@ TEST_F(TransferWorkersTest, UploadingTwoRecordingsOfOneNameLeavesTheSecond) {
   EXPECT_TRUE(rig_.askedTexts().empty());
 }
 
+// A flash player keeps songs under their own names: a different song (or a
+// plain file) of the same name is never overwritten without the question,
+// and copies come without the source's read-only or hidden bits.
+TEST_F(TransferWorkersTest, AFlashPlayerAsksBeforeANameIsTakenAndCopiesPlainly) {
+  MusicCollection flash(services_);
+  flash.setup(CollectionKind::FlashPlayer, 'E');
+  machine_.writeFile("E:\\song.mp3", "old song");
+  flash.addSong(Song("E:\\song.mp3", "Old", "", "", -1, 1000, 8), nullptr, false);
+  machine_.writeFile("E:\\voice.wma", "a plain file");
+  for (int answer : {win::IDNO, win::IDYES}) {
+    SCOPED_TRACE(answer);
+    auto asking = std::make_shared<AnsweringInteraction>();
+    asking->setStandingAnswer(answer);
+    win::SetInteraction(asking);
+    SongRecord other = pcSong("song.mp3", 100, 2000), voice = pcSong("voice.wma", 100, 3000);
+    win::SetFileAttributesA("C:\\Music\\song.mp3", win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN);
+    machine_.writeFile("C:\\Music\\song.LRC", "[00:00.00]new");
+    win::SetFileAttributesA("C:\\Music\\song.LRC", win::FILE_ATTRIBUTE_READONLY);
+    TransferOutcome out = RunCopyTransfer(batchOf({other, voice}), flash, nullptr, rig_.env);
+    win::SetInteraction(rig_.interaction);
+    EXPECT_EQ(out.end, TransferEnd::Finished);
+    EXPECT_EQ(asking->asked().size(), 2u);
+    bool yes = answer == win::IDYES;
+    EXPECT_EQ(machine_.readFile("E:\\song.mp3").substr(0, 8), yes ? "song.mp3" : "old song");
+    EXPECT_EQ(machine_.readFile("E:\\voice.wma").substr(0, 9), yes ? "voice.wma" : "a plain f");
+    if (yes) {
+      EXPECT_EQ(win::GetFileAttributesA("E:\\song.mp3"), win::FILE_ATTRIBUTE_ARCHIVE);
+      EXPECT_EQ(win::GetFileAttributesA("E:\\song.LRC"), win::FILE_ATTRIBUTE_ARCHIVE);
+      EXPECT_EQ(flash.songCount(), 2);
+    }
+  }
+}
+
 // A drive with room for a few small files.
 class TransferRoomTest : public TransferWorkersTest {
  protected:
@@ -216,7 +249,8 @@ class TransferRoomTest : public TransferWorkersTest {
 };
 
 TEST_F(TransferRoomTest, NoRoomForTheNextFileEndsTheBatchWith61236) {
-  transfertest::LeaveFree(8192 + kDiskPlayerReserve + 4096);
+  // Room for a, 2 MiB, and a cluster for the list file beside the old one.
+  transfertest::LeaveFree(8192 + kDiskPlayerReserve + 2 * 4096);
   TransferOutcome out =
       RunCopyTransfer(batchOf({pcSong("a.mp3", 8192), pcSong("b.mp3", 8192), pcSong("c.mp3", 10)}), player_,
                       nullptr, rig_.env);
@@ -266,8 +300,9 @@ TEST(FreeSpaceRule, IsStrictForBothPlayerKinds) {
   };
   const std::uint64_t size = 64 * 4096;
   const Case cases[] = {
-      {CollectionKind::DiskPlayer, size + kDiskPlayerReserve, FreeSpaceVerdict::NoRoom},
-      {CollectionKind::DiskPlayer, size + kDiskPlayerReserve + 4096, FreeSpaceVerdict::Passes},
+      // The list file the song adds needs a cluster of its own.
+      {CollectionKind::DiskPlayer, size + kDiskPlayerReserve + 4096, FreeSpaceVerdict::NoRoom},
+      {CollectionKind::DiskPlayer, size + kDiskPlayerReserve + 8192, FreeSpaceVerdict::Passes},
       {CollectionKind::FlashPlayer, size, FreeSpaceVerdict::NoRoom},
       {CollectionKind::FlashPlayer, size + 4096, FreeSpaceVerdict::Passes},
       {CollectionKind::PcLibrary, 4096, FreeSpaceVerdict::Passes},
@@ -286,6 +321,57 @@ TEST(FreeSpaceRule, IsStrictForBothPlayerKinds) {
   MusicCollection gone(services);
   gone.setup(CollectionKind::FlashPlayer, 'Q');
   EXPECT_EQ(CheckFreeSpace(gone, 1), FreeSpaceVerdict::QueryFailed);
+}
+
+// With a list file of several MiB the 2 MiB margin is no room for its new
+// copy: a song is copied only when the list file can then be written
+// beside the old one, so no song ends up on the player unlisted.
+TEST(FreeSpaceRule, LeavesRoomForTheNewListFileBesideTheOld) {
+  PlayerMachine machine(transfertest::SpecWithCapacity(64u << 20));
+  TransferServices services;
+  MusicCollection player(services);
+  player.setup(CollectionKind::DiskPlayer, 'E');
+  for (int n = 1; n <= 9000; ++n) {
+    SongRecord r = Song("E:\\SYSTEM\\MP3\\song" + std::to_string(n) + ".mp3", "title " + std::to_string(n),
+                        "artist " + std::to_string(n % 300), "album " + std::to_string(n % 700), n % 148);
+    r.fileNumber = n;
+    ASSERT_TRUE(player.addSong(r, nullptr, false));
+  }
+  ASSERT_TRUE(player.save());
+  const std::string list = "E:\\SYSTEM\\VIRELO.LST";
+  std::string before = machine.readFile(list);
+  ASSERT_GT(before.size(), 4u << 20);
+  const std::uint64_t cluster = 4096, song = 100 * cluster;
+  std::uint64_t listRoom = (player.listFileBytesWithOneMore() + cluster - 1) / cluster * cluster;
+  EXPECT_GE(listRoom, before.size() + 386);
+
+  const std::uint64_t need = song + kDiskPlayerReserve + listRoom;
+  struct Case {
+    std::uint64_t free;
+    bool copied;
+  } cases[] = {{song + kDiskPlayerReserve + cluster, false}, {need, false}, {need + cluster, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free);
+    win::DeleteFileA("E:\\filler.bin");
+    transfertest::LeaveFree(c.free);
+    machine.writeFile("C:\\Music\\new.mp3", std::string(song, 'n'));
+    TransferRig rig(services);
+    TransferOutcome out = RunCopyTransfer(
+        [&] {
+          TransferBatch batch;
+          batch.addSong(Song("C:\\Music\\new.mp3", "new", "new", "new", 1, 1000, static_cast<int>(song)));
+          return batch;
+        }(),
+        player, nullptr, rig.env);
+    EXPECT_EQ(out.end, c.copied ? TransferEnd::Finished : TransferEnd::NoRoom);
+    EXPECT_EQ(machine.exists("E:\\SYSTEM\\MP3\\9001"), c.copied);
+    if (c.copied) {
+      ASSERT_TRUE(player.save());
+      EXPECT_EQ(transfertest::ListFileOf(list).songs.size(), 9001u);
+    } else {
+      EXPECT_EQ(machine.readFile(list), before);
+    }
+  }
 }
 
 // A virtual player that is unplugged after its second song: the next free

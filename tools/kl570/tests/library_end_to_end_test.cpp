@@ -139,4 +139,54 @@ TEST_F(LibraryEndToEnd, ChineseTagsKeepCodePage936Bytes) {
   EXPECT_EQ(attrib.out, "---A C:\\音乐\\歌.mp3\n");
 }
 
+// Two `library add` runs at once: each waits for the other's save, so every
+// song of both lands in the list file; one that cannot wait long enough
+// says so and fails, and never reports success over lost songs.
+TEST_F(LibraryEndToEnd, TwoAddsAtOnceLoseNoSong) {
+  ASSERT_EQ(kl570_test::Run(std::string(KL570_TOOL) + " machine init " + ShellQuoted(folder_.string()) + " --os xp").status, 0);
+  ASSERT_EQ(kl570("make-mp3 'C:\\Seed\\seed.mp3' --seconds 1").status, 0);
+  const fs::path music = folder_ / "drives/C/Music";
+  const std::string tool = std::string(KL570_TOOL) + " --machine " + ShellQuoted(folder_.string());
+  std::size_t expected = 0;
+  for (int round = 0; round < 5; ++round) {
+    std::string a = "r" + std::to_string(round) + "a", b = "r" + std::to_string(round) + "b";
+    for (const std::string& dir : {a, b}) {
+      fs::create_directories(music / dir);
+      for (int i = 0; i < 4; ++i)
+        fs::copy_file(folder_ / "drives/C/Seed/seed.mp3", music / dir / (std::to_string(i) + ".mp3"));
+    }
+    CommandRun both = kl570_test::Run("(" + tool + " library add 'C:\\Music\\" + a + "'; echo \"status a $?\") & (" +
+                                      tool + " library add 'C:\\Music\\" + b + "'; echo \"status b $?\") & wait");
+    bool aSaved = both.out.find("status a 0") != std::string::npos;
+    bool bSaved = both.out.find("status b 0") != std::string::npos;
+    if (!aSaved || !bSaved) {
+      EXPECT_NE(both.out.find("being changed by another program"), std::string::npos) << both.out;
+    }
+    std::string shown = kl570("library show --json").out;
+    for (const auto& [dir, saved] : {std::pair{a, aSaved}, std::pair{b, bSaved}}) {
+      if (!saved) continue;
+      expected += 4;
+      for (int i = 0; i < 4; ++i)
+        EXPECT_NE(shown.find("C:\\\\Music\\\\" + dir + "\\\\" + std::to_string(i) + ".mp3"), std::string::npos)
+            << dir << " " << i << "\n" << both.out;
+    }
+    EXPECT_EQ(kl570_test::JsonValues(shown, "fileNumber").size(), expected);
+  }
+}
+
+// A list file that cannot be read whole is kept before anything replaces
+// it, and kl570 says where.
+TEST_F(LibraryEndToEnd, ADamagedListFileIsKeptAsBad) {
+  ASSERT_EQ(kl570_test::Run(std::string(KL570_TOOL) + " machine init " + ShellQuoted(folder_.string()) + " --os xp").status, 0);
+  ASSERT_EQ(kl570("make-mp3 'C:\\Music\\a.mp3' --seconds 1").status, 0);
+  const fs::path list = folder_ / "drives/C/Program Files/Virelo/DATA/VIRELO.LST";
+  std::ofstream(list, std::ios::binary) << "LIST\x02 a list file of another version";
+  CommandRun add = kl570("library add 'C:\\Music\\a.mp3'");
+  EXPECT_EQ(add.status, 0) << add.out;
+  EXPECT_NE(add.out.find("could not be read whole"), std::string::npos) << add.out;
+  EXPECT_NE(add.out.find("VIRELO.LST.BAD"), std::string::npos) << add.out;
+  EXPECT_EQ(ReadAll(fs::path(list.string() + ".BAD")), "LIST\x02 a list file of another version");
+  EXPECT_EQ(le16(ReadAll(list), 74), 1);
+}
+
 }  // namespace
