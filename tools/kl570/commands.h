@@ -22,6 +22,7 @@ bool IsPlayerTransfer(const CommandLine& call);
 int RunPlayerTransfer(const CommandLine& call);
 int RunPlayerDetection(const CommandLine& call);  // player detect | show
 int RunPlayerInfo(const CommandLine& call);       // playerinfo lookup | add | remove
+int RunPellion(const CommandLine& call);          // pellion EXPORT ARGS...
 
 // Selects the machine named by --machine (else KL570_MACHINE, else the host).
 void SelectMachineOf(const CommandLine& call);

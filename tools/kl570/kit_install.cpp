@@ -14,15 +14,6 @@ std::string kitDataFolder() {
   return env && *env ? env : KL570_KIT_DATA_DIR;
 }
 
-// The built program beside this tool, when there is one.
-std::string builtBinary(const std::string& relative) {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  std::filesystem::path candidate = self.parent_path().parent_path().parent_path() / relative;
-  return std::filesystem::exists(candidate, ec) ? candidate.string() : std::string();
-}
-
 // Writes a "KL570-MODULE <host path>" file, which LoadLibraryA follows.
 bool writeModuleFile(const std::filesystem::path& file, const std::string& sharedObject, std::string* error) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -36,14 +27,22 @@ bool writeModuleFile(const std::filesystem::path& file, const std::string& share
 
 }  // namespace
 
+std::string BuiltFile(const std::string& relative) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  std::filesystem::path candidate = self.parent_path().parent_path().parent_path() / relative;
+  return std::filesystem::exists(candidate, ec) ? candidate.string() : std::string();
+}
+
 void AddKitPrograms(sim::MachineSpec& spec) {
   std::string folder = kVireloFolder;
-  spec.programs.push_back({"Virelo", folder + "Virelo.exe", builtBinary("music/Virelo")});
-  spec.programs.push_back({"Agent", folder + "Agent.exe", builtBinary("components/agent/Agent")});
-  spec.programs.push_back({"Update", folder + "Update.exe", builtBinary("update/Update")});
-  spec.programs.push_back({"Drivon", folder + "Drivon.exe", builtBinary("diskcheck/Drivon")});
-  spec.programs.push_back({"Versopad", folder + "Versopad.exe", builtBinary("components/versopad/Versopad")});
-  spec.programs.push_back({"Pendrel", std::string(kPendrelFolder) + "Pendrel.exe", builtBinary("updater/Pendrel")});
+  spec.programs.push_back({"Virelo", folder + "Virelo.exe", BuiltFile("music/Virelo")});
+  spec.programs.push_back({"Agent", folder + "Agent.exe", BuiltFile("components/agent/Agent")});
+  spec.programs.push_back({"Update", folder + "Update.exe", BuiltFile("update/Update")});
+  spec.programs.push_back({"Drivon", folder + "Drivon.exe", BuiltFile("diskcheck/Drivon")});
+  spec.programs.push_back({"Versopad", folder + "Versopad.exe", BuiltFile("components/versopad/Versopad")});
+  spec.programs.push_back({"Pendrel", std::string(kPendrelFolder) + "Pendrel.exe", BuiltFile("updater/Pendrel")});
 }
 
 bool InstallVireloFiles(std::string* error) {
@@ -63,7 +62,7 @@ bool InstallVireloFiles(std::string* error) {
     if (error) *error = "cannot install the kit from " + source.string() + ": " + ec.message();
     return false;
   }
-  std::string usb = builtBinary("components/usb/libusb-info.so");
+  std::string usb = BuiltFile("components/usb/libusb-info.so");
   if (usb.empty()) {
     if (error) *error = "the USB enumeration library (components/usb/libusb-info.so) is not built beside kl570";
     return false;
@@ -73,7 +72,7 @@ bool InstallVireloFiles(std::string* error) {
 
 bool InstallPendrelFiles(std::string* error) {
   namespace fs = std::filesystem;
-  std::string layer = builtBinary("aspi/libscalink.so");
+  std::string layer = BuiltFile("aspi/libscalink.so");
   if (layer.empty()) {
     if (error) *error = "the ASPI layer (aspi/libscalink.so) is not built beside kl570";
     return false;

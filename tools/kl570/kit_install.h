@@ -13,6 +13,10 @@ namespace kl570 {
 inline constexpr const char* kVireloFolder = "C:\\Program Files\\Virelo\\";
 inline constexpr const char* kPendrelFolder = "C:\\Program Files\\Pendrel\\";
 
+// A file of the build beside this tool ("driverinst/libpellion.so"), or
+// "" when it was not built.
+std::string BuiltFile(const std::string& relative);
+
 // The programs of the kit as the machine lists them.
 void AddKitPrograms(sim::MachineSpec& spec);
 // Copies the shipped files into the selected machine, with usb.dll (a

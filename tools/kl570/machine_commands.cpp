@@ -1,6 +1,7 @@
 // kl570 machine init DIR [--os 95|98|me|nt4|2000|xp] [--lang HEX] [--codepage N]
 //                       [--aspi driver|system]
 // kl570 machine show [--json]
+// (devices, services and add-legacy-player: machine_system.cpp)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "tools/kl570/commands.h"
 #include "tools/kl570/json_writer.h"
 #include "tools/kl570/kit_install.h"
+#include "tools/kl570/machine_system.h"
 
 namespace kl570 {
 namespace {
@@ -130,7 +132,10 @@ int RunMachine(const CommandLine& call) {
   const auto& w = call.words();
   if (w.size() >= 2 && w[1] == "init") return init(call);
   if (w.size() == 2 && w[1] == "show") return show(call);
-  return Usage("machine takes init DIR or show");
+  if (w.size() == 2 && w[1] == "devices") return ShowDevices(call);
+  if (w.size() == 2 && w[1] == "services") return ShowServices(call);
+  if (w.size() >= 2 && w[1] == "add-legacy-player") return AddLegacyPlayer(call);
+  return Usage("machine takes init DIR, show, devices, services or add-legacy-player INDEX");
 }
 
 }  // namespace kl570

@@ -16,6 +16,13 @@ const char kHelp[] =
     "                          build a simulated machine with the kit installed (on 9x the\n"
     "                          ASPI layer uses its own driver, or the system's manager)\n"
     "  machine show [--json]   settings and drive map of the machine\n"
+    "  machine devices [--json]\n"
+    "                          the device tree: each device's ids, class, driver key and service\n"
+    "  machine services [--json]\n"
+    "                          the services (NT family): state, start, type, the file each loads\n"
+    "  machine add-legacy-player INDEX\n"
+    "                          install an older player of Pellion's table (0 to 37): its uninstall\n"
+    "                          entry, settings, folders, start menu, drivers and device entries\n"
     "  library add PATH...     add music files (or folders of them) to the PC library\n"
     "  library remove PATH...  remove songs from the PC library\n"
     "  library show [--json]   the PC library: songs, user lists and groups\n"
@@ -61,6 +68,9 @@ const char kHelp[] =
     "                          add an attached USB disk to PLAYERINFO as the disk checker does\n"
     "  playerinfo remove (--disk N | --vid HEX --pid HEX)\n"
     "                          take its record out, with everything up to the next VID line\n"
+    "  pellion EXPORT ARGS... [--json]\n"
+    "                          load Pellion as an installer does and call one export; prints the\n"
+    "                          result and the debugger output (kl570 pellion lists the exports)\n"
     "\n"
     "USB options: --vid HEX --pid HEX --manufacturer T --usb-name T --description T\n"
     "             --scsi-vendor T --scsi-product T --scsi-revision T\n"
@@ -93,5 +103,6 @@ int main(int argc, char** argv) {
   if (command == "player" && kl570::IsPlayerTransfer(call)) return kl570::RunPlayerTransfer(call);
   if (command == "player") return kl570::RunPlayerDetection(call);
   if (command == "playerinfo") return kl570::RunPlayerInfo(call);
+  if (command == "pellion") return kl570::RunPellion(call);
   return kl570::Usage("unknown command " + command);
 }

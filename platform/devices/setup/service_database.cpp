@@ -161,8 +161,7 @@ std::string ServiceImageFile(const ServiceRecord& s) {
   std::string path = *s.imagePath;
   if (!driver) {
     // The first word of a command line, quoted or not.
-    if (path.front() == '"') return path.substr(1, path.find('"', 1) - 1);
-    return path.substr(0, path.find(' '));
+    path = path.front() == '"' ? path.substr(1, path.find('"', 1) - 1) : path.substr(0, path.find(' '));
   }
   for (const char* root : {"\\SystemRoot\\", "%SystemRoot%\\"})
     if (startsWithNoCase(path, root)) return w + "\\" + path.substr(std::string(root).size());
