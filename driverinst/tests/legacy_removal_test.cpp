@@ -161,4 +161,34 @@ TEST(LegacyRemoval, LongNamesAndDangerousFoldersAreHeldToTheirBounds) {
   EXPECT_EQ(pellion::RemoveLegacyPlayerRemnants(0x10000 + 40), 0);
 }
 
+TEST(LegacyRemoval, KeysOfTheWrongKindChangeNothingElse) {
+  PellionMachine pc("98");
+  ASSERT_TRUE(pellion::InstallLegacyPlayer(3, nullptr));
+  const pellion::LegacyPlayerRecord& r = pellion::kLegacyPlayers[3];
+  auto setNumber = [](const std::string& path, const char* name) {
+    win::HKEY key;
+    ASSERT_EQ(win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, path.c_str(), 0, win::KEY_ALL_ACCESS, &key),
+              win::ERROR_SUCCESS);
+    win::DWORD number = 1;
+    win::RegSetValueExA(key, name, 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&number), sizeof number);
+    win::RegCloseKey(key);
+  };
+  // A display name that is no text is no display name.
+  setNumber(std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + r.uninstallKey, "DisplayName");
+  std::uint16_t index = 0;
+  char name[128];
+  EXPECT_EQ(pellion::FindLegacyPlayers(&index, name), 0);
+
+  // A class registration whose name is no text: its own keys go, the other classes stay.
+  std::string classRoot = "SYSTEM\\CurrentControlSet\\Services\\Class\\";
+  setNumber(classRoot + r.classGuid, "Class");
+  setNumber(classRoot + "SCSIAdapter\\0001", "PortDriver");
+  pellion_test::Snapshot before = TakeSnapshot(pc.machine());
+  EXPECT_EQ(pellion::RemoveLegacyPlayerDrivers(), 1);
+  std::string difference = Difference(before, TakeSnapshot(pc.machine()));
+  std::string gone = "- HKLM\\System\\CurrentControlSet\\Services\\Class\\" + std::string(r.classGuid);
+  EXPECT_EQ(difference, gone + "\n" + gone + " => \"\"=1:5445534b41524f204d503320506c617965727300\n" + gone +
+                            " => \"Class\"=4:01000000\n");
+}
+
 }  // namespace
