@@ -225,25 +225,35 @@ win::DeviceAnswer DiskHandle::passThrough(const std::vector<BYTE>& in, BYTE* out
   ScsiOutcome o = run(c, latency);
   if (o.deviceGone) return failed(win::ERROR_DEVICE_NOT_CONNECTED, latency);
 
-  // The buffer comes back as the caller gave it, with the answer in it.
-  std::vector<BYTE> buffer(std::max<std::size_t>(in.size(), outSize), 0);
-  std::memcpy(buffer.data(), in.data(), in.size());
+  // The buffer comes back as the caller gave it, with the answer in it: as
+  // far as the answer reaches, the caller's bytes with the header, the
+  // sense and the data over them (beyond the input, zeros).
   std::size_t moved = std::min<std::size_t>(o.transferred, h.DataTransferLength);
   std::size_t sense = std::min<std::size_t>(o.sense.size(), h.SenseInfoLength);
   if (o.status == kScsiGood) sense = 0;
   h.ScsiStatus = o.status;
   h.SenseInfoLength = static_cast<BYTE>(sense);
   h.DataTransferLength = static_cast<DWORD>(moved);
-  std::memcpy(buffer.data(), &h, sizeof h);
-  if (sense) std::memcpy(buffer.data() + h.SenseInfoOffset, o.sense.data(), sense);
   std::size_t returned = sizeof h;
   if (sense) returned = std::max<std::size_t>(returned, h.SenseInfoOffset + sense);
-  if (dataIn && moved) {
-    std::memcpy(buffer.data() + h.DataBufferOffset, c.data.data(), moved);
-    returned = std::max<std::size_t>(returned, h.DataBufferOffset + moved);
-  }
+  if (dataIn && moved) returned = std::max<std::size_t>(returned, h.DataBufferOffset + moved);
   returned = std::min<std::size_t>(returned, outSize);
-  std::memcpy(out, buffer.data(), returned);
+  auto keep = [&](std::size_t from, std::size_t to) {
+    to = std::min(to, returned);
+    if (from >= to) return;
+    const std::size_t copied = from < in.size() ? std::min(to, in.size()) - from : 0;
+    if (copied) std::memcpy(out + from, in.data() + from, copied);
+    if (from + copied < to) std::memset(out + from + copied, 0, to - from - copied);
+  };
+  auto put = [&](std::size_t at, const void* bytes, std::size_t n) {
+    if (at < returned) std::memcpy(out + at, bytes, std::min(n, returned - at));
+  };
+  const bool data = dataIn && moved;
+  keep(0, data ? h.DataBufferOffset : returned);
+  if (data) keep(std::size_t{h.DataBufferOffset} + moved, returned);
+  put(0, &h, sizeof h);
+  if (sense) put(h.SenseInfoOffset, o.sense.data(), sense);
+  if (data) put(h.DataBufferOffset, c.data.data(), moved);
   return {win::ERROR_SUCCESS, static_cast<DWORD>(returned), latency};
 }
 

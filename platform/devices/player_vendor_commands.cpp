@@ -166,6 +166,7 @@ ScsiOutcome VirtualPlayer::eraseMedia() {
     d.knobs.tableUnreadable = false;
   });
   std::error_code ec;
+  ForgetOpenImages(folder_);
   for (const LogicalDrive& d : old) std::filesystem::remove(imagePath(d), ec);
   emptyDataFolder();
   return {};
@@ -202,13 +203,8 @@ ScsiOutcome VirtualPlayer::setDriveInfo(std::uint8_t number, std::uint8_t type, 
   if (d_.knobs.stampLost) return {};
   DriveVersion v{static_cast<std::uint16_t>(ReadBigEndian(value, 2)), static_cast<std::uint16_t>(ReadBigEndian(value + 2, 2)),
                  static_cast<std::uint16_t>(ReadBigEndian(value + 4, 2))};
-  modify([&](PlayerDescription& d) {
-    for (LogicalDrive& drive : d.drives) {
-      if (drive.number != number) continue;
-      (type == 7 ? drive.componentVersion : drive.productVersion) = v;
-      break;
-    }
-  });
+  // Written into the description with the next other command (execute).
+  unwrittenStamps_.push_back({number, type, v});
   return {};
 }
 

@@ -61,8 +61,15 @@ std::string volumeLockPath(const std::string& folder) {
 // record; 0 for a medium without one.
 std::uint64_t partitionStart(const std::string& image) {
   std::uint8_t mbr[512];
-  if (!ReadImage(image, 0, mbr, sizeof mbr) || mbr[510] != 0x55 || mbr[511] != 0xAA || mbr[446 + 4] == 0) return 0;
+  if (!ReadOpenImage(image, 0, mbr, sizeof mbr) || mbr[510] != 0x55 || mbr[511] != 0xAA || mbr[446 + 4] == 0) return 0;
   return ReadLittle32(mbr + 446 + 8);
+}
+
+// The same drives in the same files: what an open image may still serve.
+bool sameDriveFiles(const std::vector<LogicalDrive>& a, const std::vector<LogicalDrive>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LogicalDrive& x, const LogicalDrive& y) {
+    return x.file == y.file && x.size == y.size && x.number == y.number;
+  });
 }
 
 std::string padded(const std::string& text, std::size_t width) {
@@ -98,6 +105,7 @@ VirtualPlayer::VirtualPlayer(std::string folder) : folder_(std::move(folder)) {}
 void VirtualPlayer::refresh() {
   struct stat st {};
   if (::stat((folder_ + "/device.ini").c_str(), &st) != 0) {
+    if (loaded_) ForgetOpenImages(folder_);
     loaded_ = false;
     return;
   }
@@ -106,15 +114,23 @@ void VirtualPlayer::refresh() {
     return;
   PlayerDescription d;
   if (!ReadPlayerDescription(folder_, d)) {
+    ForgetOpenImages(folder_);
     loaded_ = false;
     return;
   }
+  // Drives that came or went may have new files under the old names.
+  if (!loaded_ || !sameDriveFiles(d.drives, d_.drives)) ForgetOpenImages(folder_);
   d_ = std::move(d);
   loaded_ = true;
+  keepStamp(st);
+}
+
+void VirtualPlayer::keepStamp(const struct stat& st) {
   stampSec_ = st.st_mtim.tv_sec;
   stampNsec_ = st.st_mtim.tv_nsec;
   stampSize_ = st.st_size;
   stampInode_ = static_cast<long long>(st.st_ino);
+  // A vanish-after knob set anew starts its count.
   if (d_.knobs.vanishAfter != vanishKnob_) {
     vanishKnob_ = d_.knobs.vanishAfter;
     vanishCounter_ = d_.knobs.vanishAfter;
@@ -130,15 +146,28 @@ bool VirtualPlayer::modify(const std::function<void(PlayerDescription&)>& change
   stampSec_ = -1;  // read it fresh
   refresh();
   if (!loaded_) return false;
+  const std::vector<LogicalDrive> drives = d_.drives;
+  for (const Stamp& stamp : unwrittenStamps_)
+    for (LogicalDrive& drive : d_.drives)
+      if (drive.number == stamp.number) (stamp.type == 7 ? drive.componentVersion : drive.productVersion) = stamp.version;
+  unwrittenStamps_.clear();
   change(d_);
+  if (!sameDriveFiles(drives, d_.drives)) ForgetOpenImages(folder_);
   bool ok = WritePlayerDescription(folder_, d_);
-  stampSec_ = -1;
-  refresh();
+  // What was written is what the player holds: only its stamp is new.
+  struct stat st {};
+  if (ok && ::stat((folder_ + "/device.ini").c_str(), &st) == 0) {
+    keepStamp(st);
+  } else {
+    stampSec_ = -1;
+    refresh();
+  }
   return ok;
 }
 
 PlayerDescription VirtualPlayer::description() {
   std::lock_guard lock(mutex_);
+  if (!unwrittenStamps_.empty()) modify([](PlayerDescription&) {});
   refresh();
   return d_;
 }
@@ -177,6 +206,10 @@ ScsiOutcome VirtualPlayer::execute(ScsiCommand& command) {
   bool vanishedNow = false;
   {
     std::lock_guard lock(mutex_);
+    // A run of version stamps is written with the next other command: one
+    // description written for a drive's two stamps, not one for each.
+    const bool stamp = command.cdb.size() > 1 && command.cdb[0] == 0xC1 && command.cdb[1] == 0x20;
+    if (!stamp && !unwrittenStamps_.empty()) modify([](PlayerDescription&) {});
     refresh();
     if (!presentLocked()) {
       outcome.deviceGone = true;
@@ -266,7 +299,7 @@ ScsiOutcome VirtualPlayer::readSectors(ScsiCommand& c, const LogicalDrive& drive
   if (first > sectors || count > sectors - first) return IllegalRequest(kAscLbaOutOfRange);
   std::uint64_t bytes = count * drive.sectorSize;
   std::size_t n = c.direction == DataDirection::In ? static_cast<std::size_t>(std::min<std::uint64_t>(bytes, c.data.size())) : 0;
-  if (n && !ReadImage(imagePath(drive), first * drive.sectorSize, c.data.data(), n))
+  if (n && !ReadOpenImage(imagePath(drive), first * drive.sectorSize, c.data.data(), n))
     return CheckCondition(FixedSense(kSenseMediumError, 0x11, 0));  // unrecovered read error
   if (n && d_.knobs.corruptReadback) c.data[0] ^= 0x01;
   ScsiOutcome o;
@@ -290,11 +323,11 @@ ScsiOutcome VirtualPlayer::writeSectors(ScsiCommand& c, const LogicalDrive& driv
     for (std::uint64_t boot : {std::uint64_t{0}, start}) {
       if (boot < first || boot >= first + count) continue;
       std::vector<std::uint8_t> old(drive.sectorSize);
-      ReadImage(imagePath(drive), boot * drive.sectorSize, old.data(), old.size());
+      ReadOpenImage(imagePath(drive), boot * drive.sectorSize, old.data(), old.size());
       formats = formats || std::memcmp(old.data(), c.data.data() + (boot - first) * drive.sectorSize, old.size()) != 0;
     }
   }
-  if (!WriteImage(imagePath(drive), first * drive.sectorSize, c.data.data(), static_cast<std::size_t>(bytes)))
+  if (!WriteOpenImage(imagePath(drive), first * drive.sectorSize, c.data.data(), static_cast<std::size_t>(bytes)))
     return CheckCondition(FixedSense(kSenseMediumError, kAscWriteError, 0));
   if (formats) emptyDataFolder();
   ScsiOutcome o;

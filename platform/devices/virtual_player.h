@@ -29,6 +29,8 @@
 //                        10 number (2), 11 the drive's name text (the
 //                        caller's length); above 11 refused
 //     C1 20 drive type v(6)  set the component (7) or product (8) version
+//                        (a run of them goes into the description at once,
+//                        before the next other command)
 //     C1 2F drive        erase a drive (zeros)
 //     C0 13 / C1 23 drive start(8) count(4)  read / write drive sectors
 //
@@ -42,6 +44,8 @@
 //   0x0204 the allocation does not fit the flash
 // In recovery mode, or unplugged, every command finds the device gone.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -96,7 +100,12 @@ class VirtualPlayer : public ScsiTarget, public VolumeControl {
 
  private:
   void refresh();
+  // The description in memory is the file's: its stamp, and the knob
+  // counts that follow it.
+  void keepStamp(const struct stat& st);
   bool presentLocked() const;
+  // Reads the description fresh under its file lock, applies the version
+  // stamps still unwritten, then `change`, and writes it.
   bool modify(const std::function<void(PlayerDescription&)>& change);
   std::string imagePath(const LogicalDrive& drive) const { return folder_ + "/" + drive.file; }
   void emptyDataFolder();
@@ -125,6 +134,13 @@ class VirtualPlayer : public ScsiTarget, public VolumeControl {
   long long stampSec_ = -1, stampNsec_ = -1, stampSize_ = -1, stampInode_ = -1;
   std::optional<std::uint32_t> vanishKnob_;     // the knob value the count started from
   std::optional<std::uint32_t> vanishCounter_;  // commands left before the player goes
+  // Version stamps answered but not yet in the description: the drive's
+  // number, the type (7 component, 8 product) and the version.
+  struct Stamp {
+    std::uint8_t number, type;
+    DriveVersion version;
+  };
+  std::vector<Stamp> unwrittenStamps_;
 };
 
 }  // namespace devices

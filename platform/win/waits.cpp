@@ -38,9 +38,10 @@ DWORD waitFor(const HANDLE* handles, DWORD count, bool all, DWORD ms, bool alert
   }
   const DWORD self = GetCurrentThreadId();
   const bool forever = ms == INFINITE;
+  // A look without a wait needs no time scale (nor the machine's settings).
   const auto deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double, std::milli>(forever ? 0 : HostMilliseconds(ms)));
+                         std::chrono::duration<double, std::milli>(forever || ms == 0 ? 0 : HostMilliseconds(ms)));
   std::unique_lock lock(WaitLock());
   for (;;) {
     if (alertable && HasCompletionRoutines(self)) {
