@@ -2,12 +2,15 @@
 // Windows XP machine (re-partition, the four system drives written and
 // verified, the data drive's FAT32 boot area, FATs and root directory
 // written and read back), against writing and reading back the same number
-// of bytes in 64 KiB chunks with plain file I/O.
-// Target: the format-and-download within 1.5 times the plain writes.
+// of bytes in 64 KiB chunks with plain file I/O, both in each iteration.
+// Target: the format-and-download within 1.5 times the plain writes (the
+// counter "ratio").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +31,20 @@
 #include "updater/device/kv_usb_msc_dev.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The process's processor time (every thread), which a busy machine
+// disturbs less than the wall clock.
+double processorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Timing {
+  double wall = 0, processor = 0;
+};
 
 constexpr std::uint64_t kPlayerBytes = 64ull << 20;
 constexpr std::size_t kChunkBytes = 65536;
@@ -94,53 +111,73 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_FormatAndDownload64MiB(benchmark::State& state) {
-  Fixture& f = fixture();
-  std::unique_ptr<pendrel::CKvUsbMscDev> device;
-  for (auto _ : state) {
-    // The search that comes before the sequence (it loads the component
-    // files) and the end of the previous device are not timed.
-    state.PauseTiming();
-    device = std::make_unique<pendrel::CKvUsbMscDev>(&f.updater);
-    std::int32_t r = device->Open();
-    state.ResumeTiming();
-    if (r == pendrel::kKvOk || r == pendrel::kKvMediaTableUnreadable) r = device->PrepareForDownload();
-    if (r == pendrel::kKvOk) {
-      r = device->FormatAndDownload();
-      device->FinishDownload();
-    }
-    if (r != pendrel::kKvOk) state.SkipWithError(("the format-and-download failed: " + std::to_string(r)).c_str());
+// The format-and-download, timed on its own.
+Timing formatAndDownload(Fixture& f, benchmark::State& state) {
+  // The search that comes before the sequence (it loads the component
+  // files) and the end of the previous device are not timed.
+  auto device = std::make_unique<pendrel::CKvUsbMscDev>(&f.updater);
+  std::int32_t r = device->Open();
+  auto start = Clock::now();
+  const double processor = processorSeconds();
+  if (r == pendrel::kKvOk || r == pendrel::kKvMediaTableUnreadable) r = device->PrepareForDownload();
+  if (r == pendrel::kKvOk) {
+    r = device->FormatAndDownload();
+    device->FinishDownload();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.writtenBytes()));
+  Timing t{std::chrono::duration<double>(Clock::now() - start).count(), processorSeconds() - processor};
+  if (r != pendrel::kKvOk) state.SkipWithError(("the format-and-download failed: " + std::to_string(r)).c_str());
+  return t;
 }
-BENCHMARK(BM_FormatAndDownload64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same bytes written in 64 KiB chunks, each read back and compared.
-void BM_PlainWriteAndReadBack(benchmark::State& state) {
-  Fixture& f = fixture();
+// The same bytes written in 64 KiB chunks with plain file I/O, each chunk
+// read back and compared.
+Timing plainWrites(Fixture& f, benchmark::State& state) {
   const std::uint64_t total = f.writtenBytes();
   const std::string path = f.machine.hostPath("C:\\plain.bin");
   std::vector<char> chunk(kChunkBytes, '\xFF'), back(kChunkBytes);
-  for (auto _ : state) {
-    std::FILE* file = std::fopen(path.c_str(), "w+b");
-    if (!file) {
-      state.SkipWithError("cannot open the plain file");
-      break;
-    }
-    for (std::uint64_t at = 0; at < total; at += kChunkBytes) {
-      const std::size_t n = total - at < kChunkBytes ? static_cast<std::size_t>(total - at) : kChunkBytes;
-      std::fseek(file, static_cast<long>(at), SEEK_SET);
-      std::fwrite(chunk.data(), 1, n, file);
-      std::fflush(file);
-      std::fseek(file, static_cast<long>(at), SEEK_SET);
-      if (std::fread(back.data(), 1, n, file) != n || !std::equal(back.begin(), back.begin() + n, chunk.begin()))
-        state.SkipWithError("the plain read-back differs");
-    }
-    std::fclose(file);
+  auto start = Clock::now();
+  const double processor = processorSeconds();
+  std::FILE* file = std::fopen(path.c_str(), "w+b");
+  if (!file) {
+    state.SkipWithError("cannot open the plain file");
+    return {};
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
+  for (std::uint64_t at = 0; at < total; at += kChunkBytes) {
+    const std::size_t n = total - at < kChunkBytes ? static_cast<std::size_t>(total - at) : kChunkBytes;
+    std::fseek(file, static_cast<long>(at), SEEK_SET);
+    std::fwrite(chunk.data(), 1, n, file);
+    std::fflush(file);
+    std::fseek(file, static_cast<long>(at), SEEK_SET);
+    if (std::fread(back.data(), 1, n, file) != n || !std::equal(back.begin(), back.begin() + n, chunk.begin()))
+      state.SkipWithError("the plain read-back differs");
+  }
+  std::fclose(file);
+  return {std::chrono::duration<double>(Clock::now() - start).count(), processorSeconds() - processor};
 }
-BENCHMARK(BM_PlainWriteAndReadBack)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Both side by side in each iteration, so that a busy machine weighs on
+// both alike: the time is the format-and-download's; the counters give the
+// plain writes' time, the ratio of the two, and the ratio of the processor
+// time they took (which a busy machine disturbs less).
+void BM_FormatAndDownloadAgainstPlainWrites(benchmark::State& state) {
+  Fixture& f = fixture();
+  Timing sequence, plain;
+  for (auto _ : state) {
+    const Timing s = formatAndDownload(f, state);
+    const Timing p = plainWrites(f, state);
+    sequence.wall += s.wall;
+    sequence.processor += s.processor;
+    plain.wall += p.wall;
+    plain.processor += p.processor;
+    state.SetIterationTime(s.wall);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["plain_ms"] = plain.wall / iterations * 1000;
+  state.counters["ratio"] = plain.wall > 0 ? sequence.wall / plain.wall : 0;
+  state.counters["cpu_ratio"] = plain.processor > 0 ? sequence.processor / plain.processor : 0;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.writtenBytes()));
+}
+BENCHMARK(BM_FormatAndDownloadAgainstPlainWrites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace
 

@@ -93,9 +93,13 @@ std::int32_t SolveChs(std::uint32_t totalSectors, KvChsSolution& out) {
           std::printf("ERROR - bad CHS solution\r\n");
           return kKvNoChsGeometry;
         }
-        continue;
+        // Every further row of these cylinders exceeds T from its first
+        // sector, and what it offers lies above T as well.
+        break;
       }
-      const std::uint64_t fit = t / track;  // sectors of this row that stay within T
+      // Sectors of this row that stay within T; both fit in 32 bits, whose
+      // division is the cheaper one.
+      const std::uint64_t fit = static_cast<std::uint32_t>(t) / static_cast<std::uint32_t>(track);
       if (fit <= kMaxSectors && fit * track == t) {
         out.cylinders = static_cast<std::uint16_t>(c);
         out.heads = static_cast<std::uint16_t>(h);

@@ -178,7 +178,8 @@ std::int32_t CKvFwComponent::LoadImage(const std::string& path) {
 std::uint32_t CKvFwComponent::GetImageSize() const { return m_image ? m_image->GetCount() : 0; }
 
 std::int32_t CKvFwComponent::ReadChunk(std::uint32_t offset, std::uint32_t length, CKvByteArray& out) const {
-  if (out.Resize(length) != kKvOk) return kKvOutOfMemory;
+  // A buffer of the right length is used again: every byte is written below.
+  if (out.GetCount() != length && out.Resize(length) != kKvOk) return kKvOutOfMemory;
   if (length) std::memset(out.Data(), 0xFF, length);
   std::uint32_t size = GetImageSize();
   if (offset < size) {

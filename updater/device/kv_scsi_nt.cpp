@@ -27,7 +27,16 @@ static_assert(sizeof(DriveLayoutOfFour) == 136);
 
 CKvScsi_Nt::CKvScsi_Nt(CKvUpdater* owner) : CKvScsi(owner, "CKvScsi_Nt") {}
 
-CKvScsi_Nt::~CKvScsi_Nt() = default;
+CKvScsi_Nt::~CKvScsi_Nt() {
+  if (m_worker) {
+    m_stopping = true;
+    win::SetEvent(m_requestReady);
+    win::WaitForSingleObject(m_worker, win::INFINITE);
+    win::CloseHandle(m_worker);
+  }
+  if (m_requestReady) win::CloseHandle(m_requestReady);
+  if (m_requestDone) win::CloseHandle(m_requestDone);
+}
 
 bool CKvScsi_Nt::openDevice(const char* name) {
   m_handle = win::CreateFileA(name, win::GENERIC_READ | win::GENERIC_WRITE,
@@ -147,14 +156,32 @@ std::int32_t CKvScsi_Nt::SetDriveLayout(const KvDriveGeometry& geometry, std::ui
   return kKvOk;
 }
 
-win::DWORD CKvScsi_Nt::PassThroughThread(win::LPVOID self) {
+win::DWORD CKvScsi_Nt::PassThroughWorker(win::LPVOID self) {
   auto* transport = static_cast<CKvScsi_Nt*>(self);
-  win::DWORD returned = 0;
-  bool ok = win::DeviceIoControl(transport->m_handle, win::IOCTL_SCSI_PASS_THROUGH, transport->m_request.get(),
-                                 transport->m_requestLength, transport->m_request.get(), transport->m_requestLength,
-                                 &returned, nullptr);
-  transport->m_systemError = ok ? 0 : win::GetLastError();
-  return 0;
+  for (;;) {
+    // Commands come one after another: the next is looked for at once for
+    // a while before the worker sleeps, since waking a sleeping thread
+    // costs more than most commands take.
+    win::DWORD w = win::WAIT_TIMEOUT;
+    for (int poll = 0; poll < kQuickPolls && w == win::WAIT_TIMEOUT; ++poll)
+      w = win::WaitForSingleObject(transport->m_requestReady, 0);
+    if (w == win::WAIT_TIMEOUT) win::WaitForSingleObject(transport->m_requestReady, win::INFINITE);
+    if (transport->m_stopping) return 0;
+    win::DWORD returned = 0;
+    bool ok = win::DeviceIoControl(transport->m_handle, win::IOCTL_SCSI_PASS_THROUGH, transport->m_request.get(),
+                                   transport->m_requestLength, transport->m_request.get(), transport->m_requestLength,
+                                   &returned, nullptr);
+    transport->m_systemError = ok ? 0 : win::GetLastError();
+    win::SetEvent(transport->m_requestDone);
+  }
+}
+
+bool CKvScsi_Nt::startWorker() {
+  if (m_worker) return true;
+  if (!m_requestReady) m_requestReady = win::CreateEventA(nullptr, win::FALSE, win::FALSE, nullptr);
+  if (!m_requestDone) m_requestDone = win::CreateEventA(nullptr, win::FALSE, win::FALSE, nullptr);
+  if (m_requestReady && m_requestDone) m_worker = win::CreateThread(nullptr, 0, &PassThroughWorker, this, 0, nullptr);
+  return m_worker != nullptr;
 }
 
 std::int32_t CKvScsi_Nt::SendCdb(CKvByteArray& cdb, std::uint32_t cdbLength, std::int32_t dataOut,
@@ -169,8 +196,11 @@ std::int32_t CKvScsi_Nt::SendCdb(CKvByteArray& cdb, std::uint32_t cdbLength, std
   std::uint32_t dataLength = std::max(response.GetCount(), payload);
   if (dataLength > 0xFFFFFFFFu - kBlockOverhead) return Fail(kKvOutOfMemory, win::ERROR_NOT_ENOUGH_MEMORY);
   m_requestLength = dataLength + kBlockOverhead;
-  m_request.reset(new (std::nothrow) std::uint8_t[m_requestLength]());
+  // Zero but for the payload, which is copied over its part below.
+  m_request.reset(new (std::nothrow) std::uint8_t[m_requestLength]);
   if (!m_request) return Fail(kKvOutOfMemory, win::ERROR_NOT_ENOUGH_MEMORY);
+  std::memset(m_request.get(), 0, kDataOffset);
+  std::memset(m_request.get() + kDataOffset + payload, 0, m_requestLength - kDataOffset - payload);
 
   win::SCSI_PASS_THROUGH header{};
   header.Length = sizeof header;
@@ -186,13 +216,17 @@ std::int32_t CKvScsi_Nt::SendCdb(CKvByteArray& cdb, std::uint32_t cdbLength, std
   std::memcpy(m_request.get() + sizeof header, &m_requestLength, sizeof m_requestLength);
   cdb.CopyTo(m_request.get() + kDataOffset, payload, cdbLength);
 
-  win::HANDLE thread = win::CreateThread(nullptr, 0, &PassThroughThread, this, 0, nullptr);
-  if (!thread) {
+  if (!startWorker()) {
     m_request.reset();
     return Fail(kKvIoctlFailed, win::GetLastError());
   }
-  while (win::WaitForSingleObject(thread, kKeepAliveMs) == win::WAIT_TIMEOUT) KeepAlive();
-  win::CloseHandle(thread);
+  win::SetEvent(m_requestReady);
+  // Polled at once at first, as most commands are answered in moments; a
+  // command that takes longer is waited for in slices. Every look that
+  // finds it still running keeps the progress window painting.
+  for (int poll = 0; win::WaitForSingleObject(m_requestDone, poll < kQuickPolls ? 0 : kKeepAliveMs) == win::WAIT_TIMEOUT;
+       ++poll)
+    KeepAlive();
   std::uint32_t ioError = m_systemError;
   m_systemError = 0;
 

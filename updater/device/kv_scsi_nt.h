@@ -1,9 +1,11 @@
 // The transport of Windows 2000 and XP: the player's volume "\\.\X:" (or a
-// physical drive for the formatter) and the SCSI pass-through request. Each
-// command runs on a short-lived thread while the caller keeps the progress
-// window painting.
+// physical drive for the formatter) and the SCSI pass-through request. The
+// pass-through calls run on a worker thread that lives as long as the
+// transport and takes one command at a time, while the caller keeps the
+// progress window painting.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -24,9 +26,13 @@ class CKvScsi_Nt : public CKvScsi {
   static constexpr std::uint32_t kTimeOutSeconds = 120;
   static constexpr int kVolumeAttempts = 10;
   static constexpr win::DWORD kVolumeRetryMs = 100;
+  // Looks at once, without a wait, before a thread waits in earnest.
+  static constexpr int kQuickPolls = 200;
 
   explicit CKvScsi_Nt(CKvUpdater* owner);
   ~CKvScsi_Nt() override;
+  CKvScsi_Nt(const CKvScsi_Nt&) = delete;
+  CKvScsi_Nt& operator=(const CKvScsi_Nt&) = delete;
 
   std::int32_t Open() override;
   std::int32_t Lock(std::int32_t physical) override;
@@ -48,7 +54,10 @@ class CKvScsi_Nt : public CKvScsi {
                        CKvByteArray& response) override;
 
  private:
-  static win::DWORD PassThroughThread(win::LPVOID self);
+  static win::DWORD PassThroughWorker(win::LPVOID self);
+  // Starts the worker on the first command; false (with the system's
+  // error) when it cannot be had.
+  bool startWorker();
   // Up to ten attempts of a volume control code, 100 ms apart.
   std::int32_t volumeControl(win::DWORD code, std::int32_t failure);
   // Moves to the byte offset of a sector.
@@ -60,6 +69,10 @@ class CKvScsi_Nt : public CKvScsi {
 
   std::unique_ptr<std::uint8_t[]> m_request;  // the block of the command in flight
   win::DWORD m_requestLength = 0;
+  win::HANDLE m_worker = nullptr;
+  win::HANDLE m_requestReady = nullptr;  // set by the caller: a request, or the end
+  win::HANDLE m_requestDone = nullptr;   // set by the worker
+  std::atomic<bool> m_stopping{false};
 };
 
 }  // namespace pendrel
