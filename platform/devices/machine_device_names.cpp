@@ -64,7 +64,9 @@ std::shared_ptr<win::DeviceObject> OpenMachineDevice(const win::DeviceOpenReques
     bool mapped = false;
     for (const win::DriveMapping& m : win::CurrentMachine().drives()) mapped = mapped || m.letter == name[0];
     if (!mapped) return nullptr;
-    for (AttachedTarget& t : disks())
+    // A CD drive's letter is its drive's volume as a disk's is: the
+    // pass-through and the address reach the drive.
+    for (AttachedTarget& t : MachineScsiTargets())
       if (t.driveLetter == name[0]) return std::make_shared<DiskHandle>(std::move(t), false, request.access, request.flags);
     return std::make_shared<PlainVolume>(request.access, request.flags);
   }

@@ -2,7 +2,7 @@
 // their "\\.\" names and QueryDosDeviceA lists them:
 //
 //   "X:"               the volume of a drive letter. A letter of a SCSI disk
-//                      (the player) is its disk's volume: pass-through,
+//                      (the player) or CD drive is its device's volume: pass-through,
 //                      address, geometry, layout, lock, dismount, sector
 //                      I/O from the partition's first sector. Any other
 //                      letter opens as a plain volume that answers lock,

@@ -1,9 +1,11 @@
 // MachineScsiTargets: the devices of a simulated machine's devices/ folder
-// (the players in mass-storage mode; a CD drive joins here as its own kind
-// of folder), or the host's SCSI devices.
+// (the players in mass-storage mode, then the CD drives), or the host's
+// SCSI devices.
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/devices/cdrom/cd_drive_setup.h"
+#include "platform/devices/cdrom/virtual_cd_drive.h"
 #include "platform/devices/player_setup.h"
 #include "platform/devices/scsi_target.h"
 #include "platform/devices/virtual_player.h"
@@ -42,6 +44,21 @@ std::vector<AttachedTarget> MachineScsiTargets() {
     t.identifier = padded(d.vendor, 8) + padded(d.product, 16) + padded(d.revision, 4);
     t.portDriver = "usbstor";
     t.device = player;
+    out.push_back(std::move(t));
+  }
+  for (const std::string& folder : MachineCdDriveFolders()) {
+    auto drive = VirtualCdDrive::At(folder);
+    CdDriveDescription d = drive->description();
+    AttachedTarget t;
+    t.port = port++;
+    std::string volume = (std::filesystem::path(folder) / kCdVolumeFolder).string();
+    if (std::any_of(drives.begin(), drives.end(),
+                    [&](const win::DriveMapping& m) { return m.letter == d.letter && m.hostFolder == volume; }))
+      t.driveLetter = d.letter;
+    t.deviceType = 5;
+    t.identifier = padded(d.vendor, 8) + padded(d.product, 16) + padded(d.revision, 4);
+    t.portDriver = "atapi";
+    t.device = drive;
     out.push_back(std::move(t));
   }
   return out;
