@@ -82,11 +82,17 @@ Settings9x ReadSettings9x() {
   return settings;
 }
 
+namespace {
+constexpr win::DWORD kStopRetryMs = 100;
+}  // namespace
+
 Win9xAspi::~Win9xAspi() {
   stopping_ = true;
   if (completionThread_) {
-    win::SetEvent(slots_.events()[0]);
-    win::WaitForSingleObject(completionThread_, win::INFINITE);
+    // The wake-up shares its event with slot 1, whose completion resets
+    // it: a wake-up that a completion in hand swallows is given again.
+    do win::SetEvent(slots_.events()[0]);
+    while (win::WaitForSingleObject(completionThread_, kStopRetryMs) == win::WAIT_TIMEOUT);
     win::CloseHandle(completionThread_);
   }
   if (driver_ != win::INVALID_HANDLE_VALUE) win::CloseHandle(driver_);

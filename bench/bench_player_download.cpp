@@ -4,6 +4,7 @@
 // end), against copying the same files with plain file I/O.
 // Target: the download within 1.3 times the plain copy.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -45,6 +46,15 @@ sim::MachineSpec playerMachine() {
 }
 
 std::string songName(int i) { return "song" + std::to_string(i) + ".mp3"; }
+
+// CPU time of the whole process (every thread, user and system), which a
+// busy machine disturbs less than the time on the clock.
+double processCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // The machine with the 500 song files on C: and an empty player on E:.
 struct Fixture {
@@ -89,12 +99,15 @@ void BM_DownloadAllToDiskPlayer(benchmark::State& state) {
   virelo::HeadlessProgressDialog dialog(ui);
   virelo::RecordBuilderFrame frame;
   virelo::TransferEnvironment env{ui, dialog, frame, services};
+  double cpuMs = 0;
   for (auto _ : state) {
+    double cpuStart = processCpuMs();
     MusicCollection player(services);
     player.setup(CollectionKind::DiskPlayer, 'E');
     virelo::PlayerCommandContext ctx{pc, player, true, env, nullptr, {}};
     virelo::PlayerCommandResult result = virelo::DownloadAllMusicToPlayer(ctx);
     if (result.transfer.added != kSongs || !result.saved) state.SkipWithError("the download did not finish");
+    cpuMs += processCpuMs() - cpuStart;
     state.PauseTiming();
     virelo::deleteFilesIn("E:\\SYSTEM\\MP3\\");
     virelo::deleteFile("E:\\SYSTEM\\VIRELO.LST");
@@ -102,6 +115,7 @@ void BM_DownloadAllToDiskPlayer(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kSongs * static_cast<std::int64_t>(kSongBytes));
+  state.counters["process_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
   (void)f;
 }
 BENCHMARK(BM_DownloadAllToDiskPlayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -111,15 +125,19 @@ void BM_PlainCopy(benchmark::State& state) {
   Fixture& f = fixture();
   std::string from = f.machine.hostPath("C:\\Music");
   std::string to = f.machine.hostPath("E:\\") + "/plain";
+  double cpuMs = 0;
   for (auto _ : state) {
+    double cpuStart = processCpuMs();
     for (int i = 0; i < kSongs; ++i)
       fs::copy_file(from + "/" + songName(i), to + "/" + std::to_string(i + 1), fs::copy_options::overwrite_existing);
+    cpuMs += processCpuMs() - cpuStart;
     state.PauseTiming();
     for (int i = 0; i < kSongs; ++i) fs::remove(to + "/" + std::to_string(i + 1));
     Fixture::settle();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kSongs * static_cast<std::int64_t>(kSongBytes));
+  state.counters["process_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

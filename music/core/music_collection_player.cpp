@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "music/core/file_utils.h"
@@ -23,16 +26,23 @@ std::string namePartOfPath(const std::string& path) {
 }
 
 // The number of a song file name: decimal digits alone, 1 or more.
-std::optional<int> songFileNumber(const char* name) {
+std::optional<int> songFileNumber(std::string_view name) {
+  if (name.empty() || name.size() > 9 || name[0] == '0') return std::nullopt;
   int number = 0;
-  std::size_t digits = 0;
-  for (; name[digits]; ++digits) {
-    char c = name[digits];
-    if (c < '0' || c > '9' || digits >= 9) return std::nullopt;
+  for (char c : name) {
+    if (c < '0' || c > '9') return std::nullopt;
     number = number * 10 + (c - '0');
   }
-  if (digits == 0 || number < 1 || name[0] == '0') return std::nullopt;
   return number;
+}
+
+// The number of a song's lyric file name ("12.LRC", any letter case).
+std::optional<int> lyricFileNumber(std::string_view name) {
+  if (name.size() < 5) return std::nullopt;
+  std::string_view extension = name.substr(name.size() - 4);
+  bool lrc = extension[0] == '.' && (extension[1] | 0x20) == 'l' && (extension[2] | 0x20) == 'r' &&
+             (extension[3] | 0x20) == 'c';
+  return lrc ? songFileNumber(name.substr(0, name.size() - 4)) : std::nullopt;
 }
 
 }  // namespace
@@ -56,9 +66,10 @@ bool MusicCollection::copyToPlayer(SongRecord& record) {
     }
     if (!copyFile(target, source, true)) return false;
     record.fileNumber = number;
-    // The lyrics of the song that had this number before must not show
-    // beside this one.
-    if (!withLyrics || !copyFile(target + ".LRC", lyrics, true)) deleteLyricsOf(target);
+    // A free number has no lyric file: removing a song takes its lyrics
+    // along, and loading removes those of songs that are gone. A copy that
+    // failed half-way leaves nothing behind either.
+    if (withLyrics && !copyFile(target + ".LRC", lyrics, true)) deleteLyricsOf(target);
   } else {
     std::string target = musicFolder_ + name;
     if (!copyFile(target, source, false)) return false;
@@ -108,19 +119,30 @@ void MusicCollection::deleteLyricsOf(const std::string& path) {
 // Numbered song files that no record names: what an interrupted download
 // copied before its list file was written. Each is taken back as a song of
 // its own number, with the tags it carries, so that no song on the player
-// goes unlisted and no number is handed out twice.
+// goes unlisted and no number is handed out twice. Lyric files whose song
+// file is gone (its download was cut before the song, or another program
+// deleted it) are removed, so that they never show beside the next song
+// given that number.
 void MusicCollection::recoverUnlistedSongs() {
   win::WIN32_FIND_DATAA entry{};
   win::HANDLE find = win::FindFirstFileA((musicFolder_ + "*.*").c_str(), &entry);
   if (find == win::INVALID_HANDLE_VALUE) return;
   std::vector<int> unlisted;
+  std::set<int> songFiles;
+  std::vector<std::pair<int, std::string>> lyricFiles;
   do {
     if (entry.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) continue;
-    std::optional<int> number = songFileNumber(entry.cFileName);
-    if (number && static_cast<std::size_t>(*number) < numberUse_.size() && numberUse_[*number] == 0)
-      unlisted.push_back(*number);
+    if (std::optional<int> number = songFileNumber(entry.cFileName)) {
+      songFiles.insert(*number);
+      if (static_cast<std::size_t>(*number) < numberUse_.size() && numberUse_[*number] == 0)
+        unlisted.push_back(*number);
+    } else if (std::optional<int> lyricNumber = lyricFileNumber(entry.cFileName)) {
+      lyricFiles.emplace_back(*lyricNumber, entry.cFileName);
+    }
   } while (win::FindNextFileA(find, &entry));
   win::FindClose(find);
+  for (const auto& [number, name] : lyricFiles)
+    if (!songFiles.count(number)) deleteFile(musicFolder_ + name);
   std::sort(unlisted.begin(), unlisted.end());
   for (int number : unlisted) {
     if (songCount() >= kMaxListFileSongs) break;

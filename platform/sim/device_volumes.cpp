@@ -41,29 +41,48 @@ bool readVolume(const std::string& deviceFolder, DeviceVolume& out) {
 
 }  // namespace
 
-std::vector<win::DriveMapping> DeviceVolumes::current() {
+DeviceVolumes::DeviceVolumes(std::string machineFolder)
+    : folder_(std::move(machineFolder)), machineWatch_(folder_, {"devices"}) {}
+
+void DeviceVolumes::rescanDevices() {
   std::string devices = folder_ + "/devices";
   std::vector<std::string> names;
-  if (auto entries = win::FolderEntries(devices))
-    for (const std::string& name : *entries)
+  auto listed = win::FolderEntries(devices);
+  devicesFolderSeen_ = listed != nullptr;
+  if (listed)
+    for (const std::string& name : *listed)
       if (name[0] != '.') names.push_back(name);
   std::sort(names.begin(), names.end());
   std::set<std::string> seen(names.begin(), names.end());
   std::erase_if(entries_, [&](const auto& e) { return !seen.count(e.first); });
+  for (const std::string& name : names) {
+    Entry& entry = entries_[name];
+    if (!entry.watch) entry.watch = std::make_unique<FolderWatch>(devices + "/" + name, std::vector<std::string>{"device.ini"});
+  }
+}
+
+std::vector<win::DriveMapping> DeviceVolumes::current() {
+  std::string devices = folder_ + "/devices";
+  bool rescan = machineWatch_.changed();
+  if (rescan) devicesWatch_ = std::make_unique<FolderWatch>(devices);
+  // Without a devices folder only the machine folder's watch can tell it came.
+  if (devicesFolderSeen_ || rescan) rescan = devicesWatch_->changed() || rescan;
+  if (rescan) rescanDevices();
   std::int64_t now =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
   std::vector<win::DriveMapping> out;
-  for (const std::string& name : names) {
-    std::string deviceFolder = devices + "/" + name;
-    struct stat st {};
-    Stamp stamp;
-    if (::stat((deviceFolder + "/device.ini").c_str(), &st) == 0)
-      stamp = Stamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size, static_cast<long long>(st.st_ino)};
-    Entry& entry = entries_[name];
-    if (!(entry.stamp == stamp)) {
-      entry.stamp = stamp;
-      entry.hasVolume = stamp.size >= 0 && readVolume(deviceFolder, entry.volume);
+  for (auto& [name, entry] : entries_) {
+    if (entry.watch->changed()) {
+      std::string deviceFolder = devices + "/" + name;
+      struct stat st {};
+      Stamp stamp;
+      if (::stat((deviceFolder + "/device.ini").c_str(), &st) == 0)
+        stamp = Stamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size, static_cast<long long>(st.st_ino)};
+      if (!(entry.stamp == stamp)) {
+        entry.stamp = stamp;
+        entry.hasVolume = stamp.size >= 0 && readVolume(deviceFolder, entry.volume);
+      }
     }
     if (entry.hasVolume && entry.volume.appearsAt <= now) out.push_back(entry.volume.mapping);
   }

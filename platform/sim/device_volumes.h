@@ -15,9 +15,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/sim/folder_watch.h"
 #include "platform/win/machine.h"
 
 namespace sim {
@@ -29,8 +31,9 @@ struct DeviceVolume {
 
 class DeviceVolumes {
  public:
-  explicit DeviceVolumes(std::string machineFolder) : folder_(std::move(machineFolder)) {}
-  // The letters showing now, in the order of the device folders.
+  explicit DeviceVolumes(std::string machineFolder);
+  // The letters showing now, in the order of the device folders. The
+  // folders are looked at again only when something in them changed.
   std::vector<win::DriveMapping> current();
 
  private:
@@ -39,11 +42,17 @@ class DeviceVolumes {
     bool operator==(const Stamp&) const = default;
   };
   struct Entry {
+    std::unique_ptr<FolderWatch> watch;  // its device.ini
     Stamp stamp;
     bool hasVolume = false;
     DeviceVolume volume;
   };
+  void rescanDevices();
+
   std::string folder_;
+  FolderWatch machineWatch_;                  // the devices folder coming and going
+  std::unique_ptr<FolderWatch> devicesWatch_;  // device folders coming and going
+  bool devicesFolderSeen_ = false;
   std::map<std::string, Entry> entries_;  // by device folder name
 };
 

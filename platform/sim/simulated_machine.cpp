@@ -16,11 +16,12 @@ std::string withoutTrailingSlash(std::string folder) {
 }  // namespace
 
 SimulatedMachine::SimulatedMachine(std::string folder)
-    : folder_(withoutTrailingSlash(std::move(folder))), deviceVolumes_(folder_) {
+    : folder_(withoutTrailingSlash(std::move(folder))), iniWatch_(folder_, {"machine.ini"}), deviceVolumes_(folder_) {
   refresh();
 }
 
 void SimulatedMachine::refresh() const {
+  if (!iniWatch_.changed()) return;
   std::string file = folder_ + "/machine.ini";
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return;

@@ -1,6 +1,6 @@
 // A simulated machine: a folder holding machine.ini, the drive folders,
 // the registry hives and the runtime folder. machine.ini is read again
-// whenever it changes, so that another process (a device being plugged in)
+// whenever it changes (looked at only when its folder says it may have), so that another process (a device being plugged in)
 // can change the drive map while a program runs. The letters of the
 // machine's devices (sim/device_volumes.h) join the drive map while the
 // devices are there; a letter machine.ini already uses stays its own.
@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/sim/device_volumes.h"
+#include "platform/sim/folder_watch.h"
 #include "platform/sim/machine_ini.h"
 
 namespace sim {
@@ -32,6 +33,7 @@ class SimulatedMachine : public win::Machine {
 
   std::string folder_;
   mutable std::mutex mutex_;
+  mutable FolderWatch iniWatch_;
   mutable MachineDescription description_;
   mutable std::timespec stamp_{};
   mutable long long size_ = -1;

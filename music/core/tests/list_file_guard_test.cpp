@@ -230,6 +230,7 @@ TEST(InterruptedDownload, EverySongThatReachedThePlayerIsListedWithItsOwnLyrics)
           ASSERT_TRUE(player.addSong(record, nullptr, true));
           ASSERT_TRUE(player.save());
           machine.writeFile(music + "2.LRC", "[00:00.00]a song since deleted");
+          player.load("Player");  // a later session
         } else {
           batch.addSong(record);
         }
