@@ -14,8 +14,9 @@
 //     [Knobs]    the fault knobs:
 //       jitter N          each READ CD lands N stereo samples early or late
 //                         at most (a varying shift, whole samples); a read
-//                         that starts on a track's first sector lands
-//                         exactly, as a drive finds it by its index mark
+//                         that starts on a track's first sector or ends at
+//                         the lead-out lands exactly, as a drive finds both
+//                         by their marks
 //       read-errors LIST  READ CD of any of these sectors ("1200,1300-1310")
 //                         fails with a medium error; "off" clears it
 //       delay-ms MS       every command takes MS of machine time

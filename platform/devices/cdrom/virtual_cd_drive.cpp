@@ -201,9 +201,9 @@ const DiscTrack* VirtualCdDrive::trackHolding(std::uint32_t lba) const {
   return found;
 }
 
-std::int32_t VirtualCdDrive::nextJitter(std::uint32_t lba) {
+std::int32_t VirtualCdDrive::nextJitter(std::uint32_t lba, std::uint32_t count) {
   ++reads_;
-  if (!d_.knobs.jitter) return 0;
+  if (!d_.knobs.jitter || lba + count == disc_->leadOut) return 0;
   for (const DiscTrack& t : disc_->tracks)
     if (t.start == lba) return 0;
   std::uint64_t x = reads_ * 0x9E3779B97F4A7C15ull;
@@ -427,7 +427,7 @@ ScsiOutcome VirtualCdDrive::readCd(ScsiCommand& c) {
   }
   for (const auto& [first, last] : d_.knobs.readErrors)
     if (first < lba + count && last >= lba) return CheckCondition(FixedSense(kSenseMediumError, kAscUnrecoveredRead, 0));
-  std::int32_t shift = nextJitter(lba);
+  std::int32_t shift = nextJitter(lba, count);
   std::size_t bytes = std::size_t{count} * kCdSectorBytes;
   if (c.direction != DataDirection::In) return {};
   std::size_t n = std::min(bytes, c.data.size()) / 4 * 4;

@@ -68,7 +68,7 @@ class VirtualCdDrive : public ScsiTarget {
   // The play position now (LBA) and the audio status byte.
   std::uint32_t playPosition(std::uint8_t& status) const;
   const DiscTrack* trackHolding(std::uint32_t lba) const;
-  std::int32_t nextJitter(std::uint32_t lba);
+  std::int32_t nextJitter(std::uint32_t lba, std::uint32_t count);
 
   ScsiOutcome dispatch(ScsiCommand& c);
   ScsiOutcome inquiry(ScsiCommand& c);
