@@ -11,17 +11,18 @@
 #include "platform/devices/cdrom/disc_description.h"
 #include "platform/devices/system_aspi_devices.h"
 #include "platform/sim/machine_builder.h"
+#include "platform/win/machine.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
 
 namespace cdtest {
 
-void InstallScalinkAt(const std::string& windowsPath) {
+void InstallModuleAt(const std::string& windowsPath, const std::string& sharedObject) {
   std::string host = win::HostPathOf(windowsPath);
   std::filesystem::create_directories(std::filesystem::path(host).parent_path());
   std::FILE* f = std::fopen(host.c_str(), "wb");
   ASSERT_NE(f, nullptr) << host;
-  std::fprintf(f, "KL570-MODULE %s\r\n", SCALINK_SO);
+  std::fprintf(f, "KL570-MODULE %s\r\n", sharedObject.c_str());
   std::fclose(f);
 }
 
@@ -29,7 +30,10 @@ CdMachine::CdMachine(Manager manager, std::vector<double> seconds, bool dataTrac
   sim::MachineSpec spec;
   spec.settings = *sim::SettingsForOs(manager == Manager::Xp || manager == Manager::None ? "xp" : "98");
   spec.settings.timeScale = 0.02;
+  spec.programs.push_back({"Virelo", kVireloFolder + "Virelo.exe", ""});
   machine_ = std::make_unique<kltest::TempMachine>(spec);
+  win::SetProgramIdentity("Virelo");
+  InstallModuleAt(kVireloFolder + "mp3enc.dll", MP3ENC_SO);
   discFolder_ = machine_->folder() + "/disc";
   std::string error;
   auto disc = devices::MakeDisc(discFolder_, seconds, dataTrack, &error);
@@ -41,7 +45,7 @@ CdMachine::CdMachine(Manager manager, std::vector<double> seconds, bool dataTrac
   unsigned n = win::GetSystemDirectoryA(system, sizeof system);
   switch (manager) {
     case Manager::Xp: {
-      InstallScalinkAt("C:\\Program Files\\Common Files\\Lumea\\Scalink.dll");
+      InstallModuleAt("C:\\Program Files\\Common Files\\Lumea\\Scalink.dll", SCALINK_SO);
       win::HKEY key = nullptr;
       win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "Software\\Lumea\\Shared", 0, nullptr, 0, win::KEY_ALL_ACCESS,
                            nullptr, &key, nullptr);
@@ -53,14 +57,14 @@ CdMachine::CdMachine(Manager manager, std::vector<double> seconds, bool dataTrac
     }
     case Manager::NinetyEight:
       devices::SetUpAspiDevices();
-      InstallScalinkAt(std::string(system, n) + "\\cd98.dll");
+      InstallModuleAt(std::string(system, n) + "\\cd98.dll", SCALINK_SO);
       break;
     case Manager::SystemAspi98: devices::SetUpAspiDevices(); break;
     case Manager::None: break;
   }
 }
 
-CdMachine::~CdMachine() = default;
+CdMachine::~CdMachine() { win::SetProgramIdentity(""); }
 
 void CdMachine::knob(const std::string& name, const std::string& value) {
   std::string error;

@@ -7,8 +7,9 @@
 //   SystemAspi98  nothing of ours: the system folder's Scalink.dll, the
 //                 operating system's own ASPI manager
 //
-// Scalink takes the machine's devices once per process, so a test uses
-// one such machine.
+// The process is the music manager on the machine, with mp3enc.dll in its
+// program folder C:\Program Files\Virelo\. Scalink takes the machine's
+// devices once per process, so a test uses one such machine.
 #pragma once
 
 #include <memory>
@@ -41,7 +42,9 @@ class CdMachine {
   std::shared_ptr<devices::VirtualCdDrive> drive_;
 };
 
-// Writes a "KL570-MODULE" file for the built Scalink at a Windows path.
-void InstallScalinkAt(const std::string& windowsPath);
+// Writes a "KL570-MODULE" file for a built library at a Windows path.
+void InstallModuleAt(const std::string& windowsPath, const std::string& sharedObject);
+
+inline const std::string kVireloFolder = "C:\\Program Files\\Virelo\\";
 
 }  // namespace cdtest
