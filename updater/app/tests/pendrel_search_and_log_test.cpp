@@ -43,7 +43,12 @@ TEST_P(PendrelSearchEnds, UnattendedWithAPlayerThatCannotBeUsed) {
 
 INSTANTIATE_TEST_SUITE_P(Knobs, PendrelSearchEnds,
                          ::testing::Values(UnusableCase{"media-unusable", "1"}, UnusableCase{"vendor-sense", "0x0201"},
-                                           UnusableCase{"vanish-after", "3"}));
+                                           UnusableCase{"vanish-after", "3"}),
+                         [](const ::testing::TestParamInfo<UnusableCase>& info) {
+                           std::string name = info.param.knob;
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 TEST_F(PendrelEndToEnd, OnNt4TheSearchEndsWithTheNotFoundMessage) {
   machineWithPlayer("nt4");
