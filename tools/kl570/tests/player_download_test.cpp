@@ -204,6 +204,33 @@ TEST_F(PlayerTransfers, CtrlCStopsAfterTheFileInHandAndTheListFileKeepsIt) {
   EXPECT_FALSE(fs::exists(data() / "SYSTEM/MP3/2"));
 }
 
+// An ID3v2 tag with a compressed frame whose declared size is 4 GiB, in
+// front of a good song: id3lib must never see it.
+std::string WithCompressedFrameTag(const std::string& song) {
+  std::string frame("TIT2\x00\x00\x00\x0D\x00\x80\xFF\xFF\xFF\xFF" "x\x9c\x63\x00\x00\x00\x01\x00\x01", 23);
+  return std::string("ID3\x03\x00\x00\x00\x00\x00\x17", 10) + frame + song;
+}
+
+// A valid MP3 whose tag id3lib cannot read safely goes everywhere the others
+// go: into the library with the good songs, onto a flash player, and off it.
+TEST_F(PlayerTransfers, ASongWithACompressedFrameIsAddedShownAndDeleted) {
+  std::ofstream(folder_ / "drives/C/Music/z.mp3", std::ios::binary)
+      << WithCompressedFrameTag(ReadAll(folder_ / "drives/C/Music/d.mp3"));
+  CommandRun add = kl570("library add 'C:\\Music'");
+  ASSERT_EQ(add.status, 0) << add.out;
+  EXPECT_EQ(pcList().records.size(), 5u) << add.out;
+
+  ASSERT_EQ(kl570("vplayer add --kind flash --letter E").status, 0);
+  fs::copy_file(folder_ / "drives/C/Music/z.mp3", data() / "z.mp3");
+  CommandRun detect = kl570("player detect");
+  ASSERT_EQ(detect.status, 0) << detect.out;
+  CommandRun show = kl570("player show");
+  EXPECT_NE(show.out.find("z.mp3"), std::string::npos) << show.out;
+  CommandRun clear = kl570("player delete --all --yes");
+  ASSERT_EQ(clear.status, 0) << clear.out;
+  EXPECT_FALSE(fs::exists(data() / "z.mp3"));
+}
+
 TEST_F(PlayerTransfers, AFlashPlayerGetsTheSongsUnderTheirNamesAndNoListFile) {
   ASSERT_EQ(kl570("vplayer add --kind flash --letter E").status, 0);
   CommandRun all = kl570("player download --all");
