@@ -33,12 +33,16 @@ std::string CategoryOfStatusLine(const std::string& line) {
   return lowerTrimmed(line.substr(4, end == std::string::npos ? std::string::npos : end - 4));
 }
 
-bool LookUpDisc(const CddbServer& server, CdDisc& disc, const std::atomic<bool>& stop) {
+bool LookUpDisc(const CddbServer& server, CdDisc& disc, const std::atomic<bool>& stop, std::string* why) {
+  auto fail = [&](const CddbAnswer& answer, const char* step) {
+    if (why) *why = step + (answer.ok ? ": the server answered " + answer.statusLine : ": " + answer.failure);
+    return false;
+  };
   CddbAnswer query = RunCddbCommand(server, CddbQueryCommand(disc), stop);
-  if (!query.ok || !accepted(query.code, false)) return false;
+  if (!query.ok || !accepted(query.code, false)) return fail(query, "query");
   std::string category = CategoryOfStatusLine(query.statusLine);
   CddbAnswer read = RunCddbCommand(server, "cddb read " + category + " " + DiscIdText(disc.discId), stop);
-  if (!read.ok || !accepted(read.code, true)) return false;
+  if (!read.ok || !accepted(read.code, true)) return fail(read, "read");
   std::string entry;
   bool ended = false;
   for (const std::string& line : read.lines) {
@@ -49,7 +53,10 @@ bool LookUpDisc(const CddbServer& server, CdDisc& disc, const std::atomic<bool>&
     entry += line + "\n";
   }
   // Half an entry (the server stopped before the closing ".") names nothing.
-  if (!ended || stop.load()) return false;
+  if (!ended || stop.load()) {
+    if (why) *why = stop.load() ? "stopped" : "read: the entry has no end";
+    return false;
+  }
   if (auto genre = GenreOfCategory(category)) disc.genre = *genre;
   ApplyXmcdEntry(ParseXmcdEntry(entry), disc);
   return true;

@@ -32,8 +32,8 @@ std::string CddbQueryCommand(const CdDisc& disc);
 std::string CategoryOfStatusLine(const std::string& line);
 
 // Runs the exchange on the calling thread: true when the disc record got
-// its names (and genre).
-bool LookUpDisc(const CddbServer& server, CdDisc& disc, const std::atomic<bool>& stop);
+// its names (and genre); otherwise `why` (when given) says what ended it.
+bool LookUpDisc(const CddbServer& server, CdDisc& disc, const std::atomic<bool>& stop, std::string* why = nullptr);
 
 class CdLookup {
  public:

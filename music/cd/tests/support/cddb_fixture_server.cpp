@@ -62,7 +62,7 @@ std::vector<std::string> CddbFixtureServer::requests() {
 }
 
 void CddbFixtureServer::serve() {
-  for (std::size_t step = 0; !stop_; ++step) {
+  for (std::size_t step = 0; !stop_;) {
     pollfd p{listener_, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;
     int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -79,6 +79,7 @@ void CddbFixtureServer::serve() {
       requests_.push_back(request);
     }
     answer(fd, step < script_.size() ? script_[step] : ServerStep{ServerStep::Answer, "", 404});
+    ++step;
     ::close(fd);
   }
 }
