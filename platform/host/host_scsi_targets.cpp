@@ -46,6 +46,10 @@ std::vector<devices::AttachedTarget> scan(const HostScsiSources& sources, const 
       for (const win::DriveMapping& drive : drives)
         if (drive.hostFolder == m.mountPoint && !t.driveLetter) t.driveLetter = drive.letter;
     }
+    // An audio CD has no file system to mount: a letter whose folder is
+    // the drive's device node stands for the drive itself.
+    for (const win::DriveMapping& drive : drives)
+      if (drive.hostFolder == prefix + d.blockName && !t.driveLetter) t.driveLetter = drive.letter;
     t.device = targetFor(prefix + d.blockName, std::move(points));
     out.push_back(std::move(t));
   }

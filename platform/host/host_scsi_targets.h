@@ -2,7 +2,8 @@
 // device of sysfs with a block device, on ports numbered from 0 in the
 // order of the host's SCSI hosts, path = channel, and the drive letter of
 // the host machine's drive whose folder is a mount point of the device (or
-// of one of its partitions).
+// of one of its partitions), or is the device node itself (a CD drive
+// holding an audio CD: `[Drive F] Folder=/dev/sr0 Type=cdrom`).
 #pragma once
 
 #include <string>

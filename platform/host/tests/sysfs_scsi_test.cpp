@@ -89,4 +89,16 @@ TEST_F(FakeSysfs, TargetsTakeTheLetterOfTheirMountedPartition) {
   EXPECT_EQ(sg->node(), "/dev/sdb");
 }
 
+TEST_F(FakeSysfs, ACdDriveTakesTheLetterThatNamesItsDeviceNode) {
+  device("2:0:0:0", 5, "HL-DT-ST", "DVDRAM", "sr0", "ahci", 2);
+  put(mountinfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+  std::vector<win::DriveMapping> drives = {{'C', "/", win::DRIVE_FIXED, std::nullopt},
+                                           {'F', "/dev/sr0", win::DRIVE_CDROM, std::nullopt}};
+  host::HostScsiSources sources{root.string(), mountinfo, "/dev"};
+  auto targets = host::HostScsiTargets(sources, drives, host::RealHostDiskCalls());
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].deviceType, 5);
+  EXPECT_EQ(targets[0].driveLetter, 'F');
+}
+
 }  // namespace
