@@ -23,6 +23,9 @@ int RunPlayerTransfer(const CommandLine& call);
 int RunPlayerDetection(const CommandLine& call);  // player detect | show
 int RunPlayerInfo(const CommandLine& call);       // playerinfo lookup | add | remove
 int RunPellion(const CommandLine& call);          // pellion EXPORT ARGS...
+int RunVcd(const CommandLine& call);              // vcd add | show | eject | load | set | make-disc
+int RunCd(const CommandLine& call);               // cd drives | toc | discid | lookup | rip | play | stop
+int RunCdRip(const CommandLine& call);            // cd rip
 
 // Selects the machine named by --machine (else KL570_MACHINE, else the host).
 void SelectMachineOf(const CommandLine& call);

@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "music/core/file_utils.h"
+#include "platform/win/machine.h"
 #include "platform/win/paths.h"
+#include "platform/win/registry.h"
 
 namespace kl570 {
 namespace {
@@ -23,6 +26,13 @@ bool writeModuleFile(const std::filesystem::path& file, const std::string& share
     return false;
   }
   return true;
+}
+
+// A built file the kit installs, or "" with the message.
+std::string required(const std::string& relative, const std::string& what, std::string* error) {
+  std::string file = BuiltFile(relative);
+  if (file.empty() && error) *error = what + " (" + relative + ") is not built beside kl570";
+  return file;
 }
 
 }  // namespace
@@ -62,12 +72,36 @@ bool InstallVireloFiles(std::string* error) {
     if (error) *error = "cannot install the kit from " + source.string() + ": " + ec.message();
     return false;
   }
-  std::string usb = BuiltFile("components/usb/libusb-info.so");
-  if (usb.empty()) {
-    if (error) *error = "the USB enumeration library (components/usb/libusb-info.so) is not built beside kl570";
-    return false;
+  std::string usb = required("components/usb/libusb-info.so", "the USB enumeration library", error);
+  std::string encoder = required("components/mp3enc/libmp3enc.so", "the MP3 encoder", error);
+  if (usb.empty() || encoder.empty()) return false;
+  return writeModuleFile(target / "usb.dll", usb, error) && writeModuleFile(target / "mp3enc.dll", encoder, error);
+}
+
+bool InstallCdAspi(std::string* error) {
+  namespace fs = std::filesystem;
+  std::string layer = required("aspi/libscalink.so", "the ASPI layer", error);
+  if (layer.empty()) return false;
+  // On this computer the shared folder is kl570's own beside its registry.
+  std::string folder = kSharedAspiFolder;
+  if (!win::CurrentMachine().simulated()) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path base = data && *data ? fs::path(data) : fs::path(home ? home : "/tmp") / ".local/share";
+    folder = win::WindowsPathOf((base / "kl570" / "Lumea").string());
   }
-  return writeModuleFile(target / "usb.dll", usb, error);
+  fs::path target = win::HostPathOf(folder);
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (!writeModuleFile(target / "Scalink.dll", layer, error)) return false;
+  win::HKEY key = nullptr;
+  bool ok = win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, "Software\\Lumea\\Shared", 0, nullptr, 0,
+                                 win::KEY_ALL_ACCESS, nullptr, &key, nullptr) == win::ERROR_SUCCESS &&
+            win::RegSetValueExA(key, "PyxaAPI", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(folder.c_str()),
+                                static_cast<win::DWORD>(folder.size() + 1)) == win::ERROR_SUCCESS;
+  if (key) win::RegCloseKey(key);
+  if (!ok && error) *error = "cannot write HKLM\\Software\\Lumea\\Shared";
+  return ok;
 }
 
 bool InstallPendrelFiles(std::string* error) {
@@ -87,6 +121,13 @@ bool InstallPendrelFiles(std::string* error) {
     return false;
   }
   return true;
+}
+
+bool InstallCdOnThisComputer(std::string* error) {
+  if (!InstallCdAspi(error)) return false;
+  std::string encoder = required("components/mp3enc/libmp3enc.so", "the MP3 encoder", error);
+  if (encoder.empty()) return false;
+  return writeModuleFile(win::HostPathOf(virelo::programFolder() + "mp3enc.dll"), encoder, error);
 }
 
 }  // namespace kl570

@@ -19,10 +19,18 @@ std::string BuiltFile(const std::string& relative);
 
 // The programs of the kit as the machine lists them.
 void AddKitPrograms(sim::MachineSpec& spec);
-// Copies the shipped files into the selected machine, with usb.dll (a
-// module line naming the built enumeration library) beside the music
+// Copies the shipped files into the selected machine, with usb.dll and
+// mp3enc.dll (module lines naming the built libraries) beside the music
 // manager and the disk checker. false with a message.
 bool InstallVireloFiles(std::string* error);
+// The ASPI layer where the music manager's CD module finds it last: the
+// folder that HKLM "Software\Lumea\Shared" "PyxaAPI" names holds
+// Scalink.dll. On any machine, this computer too. false with a message.
+bool InstallCdAspi(std::string* error);
+// What `kl570 cd install` puts on this computer for the CD commands: the
+// ASPI layer as above, and mp3enc.dll beside the running program.
+bool InstallCdOnThisComputer(std::string* error);
+inline constexpr const char* kSharedAspiFolder = "C:\\Program Files\\Common Files\\Lumea";
 // Puts SCALINK.DLL (a module line naming the built layer) in the updater's
 // folder. false with a message when the layer was not built.
 bool InstallPendrelFiles(std::string* error);

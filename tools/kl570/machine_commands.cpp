@@ -70,7 +70,8 @@ int init(const CommandLine& call) {
   std::string error;
   if (!sim::CreateSimulatedMachine(folder, spec, &error)) return Fail(error);
   win::SelectMachine(folder);
-  if (!devices::InstallBaseSystem(&error) || !InstallVireloFiles(&error) || !InstallPendrelFiles(&error))
+  if (!devices::InstallBaseSystem(&error) || !InstallVireloFiles(&error) || !InstallPendrelFiles(&error) ||
+      !InstallCdAspi(&error))
     return Fail(error);
   if (aspi == "system" && !chooseSystemAspi(&error)) return Fail(error);
   std::printf("machine %s: Windows %s, language %04lx, code page %lu, kit in %s\n", folder.c_str(),

@@ -71,6 +71,29 @@ const char kHelp[] =
     "  pellion EXPORT ARGS... [--json]\n"
     "                          load Pellion as an installer does and call one export; prints the\n"
     "                          result and the debugger output (kl570 pellion lists the exports)\n"
+    "  vcd make-disc DIR [--tracks 3] [--seconds 5,7,4] [--data-track]\n"
+    "                          write a disc file with generated audio (tones) into DIR\n"
+    "  vcd add DISC [--letter F]\n"
+    "                          put a virtual CD drive holding that disc into the simulated machine\n"
+    "  vcd show [--json] [--drive N]\n"
+    "                          its tray, disc, tracks and knobs\n"
+    "  vcd eject|load [--drive N]\n"
+    "                          open or close its tray\n"
+    "  vcd set KNOB VALUE [--drive N]\n"
+    "                          jitter SAMPLES, read-errors LBA[-LBA],... | off, delay-ms MS, not-ready 0|1\n"
+    "  cd drives [--json]      the CD drives the music manager finds, with their state\n"
+    "  cd toc [--json] [--drive N]\n"
+    "                          the disc's table of contents with the track boundaries\n"
+    "  cd discid [--drive N]   its freedb disc ID, length and query\n"
+    "  cd lookup [--server HOST[:PORT]]\n"
+    "                          ask freedb for the disc's names (exit 1 when it names none)\n"
+    "  cd rip (--wav | --mp3 [--bitrate N]) [--tracks 1,3] [--folder DIR] [--album NAME]\n"
+    "         [--library [--list]] [--lookup [--server HOST[:PORT]]] [--yes|--no]\n"
+    "                          extract tracks to files (C:\\CD\\<album>\\ by default); MP3 files may\n"
+    "                          go into the PC library and a list named after the album\n"
+    "  cd play TRACK | cd stop analogue play of a track, and its end\n"
+    "  cd install              on this computer: put Scalink and mp3enc.dll where the CD\n"
+    "                          commands find them (see the README for a real drive)\n"
     "\n"
     "USB options: --vid HEX --pid HEX --manufacturer T --usb-name T --description T\n"
     "             --scsi-vendor T --scsi-product T --scsi-revision T\n"
@@ -83,8 +106,21 @@ int main(int argc, char** argv) {
   static const std::set<std::string> valued = {"machine", "os",    "lang",   "codepage", "seconds",
                                                "bitrate", "rate",  "title",  "artist",   "album",
                                                "genre",   "list",  "frequency", "product", "component", "firmware",
-                                               "size",    "mode",  "letter", "player", "aspi", "list-of", "kind", "vid", "pid", "manufacturer", "usb-name", "description", "scsi-vendor", "scsi-product", "scsi-revision", "disk"};
-  kl570::CommandLine call(argc, argv, valued);
+                                               "size",    "mode",  "letter", "player", "aspi", "list-of", "kind", "vid", "pid", "manufacturer", "usb-name", "description", "scsi-vendor", "scsi-product", "scsi-revision", "disk",
+                                               "drive", "tracks", "folder", "server"};
+  // `cd rip --library --list` takes --list as a plain switch.
+  std::set<std::string> options = valued;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--machine") {
+      ++i;
+      continue;
+    }
+    if (word.rfind("--", 0) == 0) continue;
+    if (word == "cd") options.erase("list");
+    break;
+  }
+  kl570::CommandLine call(argc, argv, options);
   if (!call.error().empty()) return kl570::Usage(call.error());
   if (call.words().empty() || call.words()[0] == "help" || call.flag("help")) {
     std::fputs(kHelp, call.words().empty() && !call.flag("help") ? stderr : stdout);
@@ -104,5 +140,7 @@ int main(int argc, char** argv) {
   if (command == "player") return kl570::RunPlayerDetection(call);
   if (command == "playerinfo") return kl570::RunPlayerInfo(call);
   if (command == "pellion") return kl570::RunPellion(call);
+  if (command == "vcd") return kl570::RunVcd(call);
+  if (command == "cd") return kl570::RunCd(call);
   return kl570::Usage("unknown command " + command);
 }
