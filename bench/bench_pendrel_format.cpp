@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/player_description.h"
-#include "platform/devices/player_setup.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/player_description.h"
+#include "platform/devices/player/player_setup.h"
+#include "platform/devices/player/virtual_player.h"
 #include "platform/sim/machine_builder.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/win/paths.h"

@@ -20,7 +20,7 @@
 
 #include "aspi/aspi_srb.h"
 #include "aspi/scalink_layer.h"
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_setup.h"
 #include "platform/sim/machine_builder.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/win/files.h"

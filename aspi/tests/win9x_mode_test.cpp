@@ -8,7 +8,7 @@
 #include "aspi/scalink_layer.h"
 #include "aspi/tests/support/srb_helpers.h"
 #include "aspi/tests/support/test_machines.h"
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_setup.h"
 #include "platform/devices/scsi_target.h"
 #include "platform/devices/system_aspi_devices.h"
 #include "platform/devices/system_aspi_manager.h"

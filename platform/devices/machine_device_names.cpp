@@ -4,10 +4,10 @@
 
 #include "platform/devices/disk_handle.h"
 #include "platform/devices/plain_volume.h"
-#include "platform/devices/player_setup.h"
-#include "platform/devices/recovery_device.h"
+#include "platform/devices/player/player_setup.h"
+#include "platform/devices/player/recovery_device.h"
 #include "platform/devices/scsi_target.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/virtual_player.h"
 #include "platform/devices/vwin32_device.h"
 #include "platform/win/machine.h"
 

@@ -6,9 +6,9 @@
 
 #include "platform/devices/cdrom/cd_drive_setup.h"
 #include "platform/devices/cdrom/virtual_cd_drive.h"
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_setup.h"
 #include "platform/devices/scsi_target.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/virtual_player.h"
 #include "platform/host/host_scsi_targets.h"
 #include "platform/win/machine.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "platform/devices/device_maps.h"
-#include "platform/devices/player_description.h"
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_description.h"
+#include "platform/devices/player/player_setup.h"
 #include "platform/sim/simulated_machine.h"
 #include "platform/win/ini_document.h"
 #include "platform/win/machine.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_setup.h"
 
 namespace kl570 {
 

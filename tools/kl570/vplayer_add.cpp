@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_setup.h"
 #include "platform/win/machine.h"
 #include "platform/win/volume_usage.h"
 #include "tools/kl570/commands.h"

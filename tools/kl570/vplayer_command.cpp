@@ -1,7 +1,7 @@
 // kl570 vplayer add | show | set | plug | unplug: the virtual player of a simulated machine.
 #include <filesystem>
 
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_setup.h"
 #include "tools/kl570/commands.h"
 #include "tools/kl570/vplayer_commands.h"
 

@@ -2,8 +2,8 @@
 // or the player's state: mode msc|recovery, vanished 0|1.
 #include <cstdio>
 
-#include "platform/devices/player_knobs.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/player_knobs.h"
+#include "platform/devices/player/virtual_player.h"
 #include "tools/kl570/commands.h"
 #include "tools/kl570/vplayer_commands.h"
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/devices/player_setup.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/player_setup.h"
+#include "platform/devices/player/virtual_player.h"
 #include "tools/kl570/commands.h"
 #include "tools/kl570/json_writer.h"
 #include "tools/kl570/vplayer_commands.h"

@@ -11,7 +11,7 @@
 #include "aspi/aspi_srb.h"
 #include "aspi/tests/support/srb_helpers.h"
 #include "aspi/tests/support/test_machines.h"
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_setup.h"
 #include "platform/win/files.h"
 #include "platform/win/modules.h"
 #include "platform/win/sync.h"

@@ -9,8 +9,8 @@
 #include "music/core/tests/music_collection_test_support.h"
 #include "music/core/tests/record_builder_files.h"
 #include "music/core/tests/transfer_test_support.h"
-#include "platform/devices/player_setup.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/player_setup.h"
+#include "platform/devices/player/virtual_player.h"
 #include "music/core/writer_lock.h"
 #include "platform/win/files.h"
 

@@ -5,8 +5,8 @@
 #include "music/core/music_collection_text.h"
 #include "music/core/tests/transfer_test_support.h"
 #include "music/core/transfer_rules.h"
-#include "platform/devices/player_setup.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/player_setup.h"
+#include "platform/devices/player/virtual_player.h"
 #include "platform/win/sync.h"
 
 namespace virelo {

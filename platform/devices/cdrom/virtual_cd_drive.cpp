@@ -12,7 +12,7 @@
 
 #include "platform/devices/big_endian.h"
 #include "platform/devices/device_maps.h"
-#include "platform/devices/player_description.h"
+#include "platform/devices/player/player_description.h"
 #include "platform/devices/scsi_sense.h"
 #include "platform/win/machine.h"
 

@@ -2,8 +2,8 @@
 // read the way the ASPI layer (NT) and the updater (9x) read them.
 #include <gtest/gtest.h>
 
-#include "platform/devices/tests/player_fixture.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/tests/player_fixture.h"
+#include "platform/devices/player/virtual_player.h"
 #include "platform/win/registry.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/devices/player_setup.h"
-#include "platform/devices/tests/player_fixture.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/player_setup.h"
+#include "platform/devices/player/tests/player_fixture.h"
+#include "platform/devices/player/virtual_player.h"
 #include "platform/win/volumes.h"
 
 namespace {

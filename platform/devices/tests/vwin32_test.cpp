@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/devices/tests/player_fixture.h"
+#include "platform/devices/player/tests/player_fixture.h"
 #include "platform/win/address32.h"
 #include "platform/win/files.h"
 #include "platform/win/ioctl.h"

@@ -4,8 +4,8 @@
 // brings a player in recovery mode back as a disk.
 #include <gtest/gtest.h>
 
-#include "platform/devices/player_description.h"
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_description.h"
+#include "platform/devices/player/player_setup.h"
 #include "platform/devices/system_aspi_devices.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/win/paths.h"

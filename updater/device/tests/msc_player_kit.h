@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/devices/player_description.h"
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_description.h"
+#include "platform/devices/player/player_setup.h"
 #include "platform/devices/system_aspi_devices.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/virtual_player.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/win/paths.h"
 #include "tools/kl570/fw_components.h"

@@ -9,7 +9,7 @@
 #include "platform/devices/big_endian.h"
 #include "platform/devices/cdrom/cd_drive_setup.h"
 #include "platform/devices/cdrom/virtual_cd_drive.h"
-#include "platform/devices/tests/player_fixture.h"
+#include "platform/devices/player/tests/player_fixture.h"
 #include "platform/win/files.h"
 #include "platform/win/ioctl.h"
 #include "platform/win/registry.h"

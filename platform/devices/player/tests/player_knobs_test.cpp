@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/devices/tests/player_fixture.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/tests/player_fixture.h"
+#include "platform/devices/player/virtual_player.h"
 #include "platform/win/files.h"
 #include "platform/win/ioctl.h"
 #include "platform/win/last_error.h"

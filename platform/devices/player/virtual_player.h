@@ -54,7 +54,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/player_description.h"
+#include "platform/devices/player/player_description.h"
 #include "platform/devices/scsi_target.h"
 #include "platform/devices/volume_control.h"
 

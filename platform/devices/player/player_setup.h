@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/player_description.h"
+#include "platform/devices/player/player_description.h"
 
 namespace devices {
 

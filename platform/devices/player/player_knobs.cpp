@@ -1,4 +1,4 @@
-#include "platform/devices/player_knobs.h"
+#include "platform/devices/player/player_knobs.h"
 
 #include <cerrno>
 #include <cstdio>

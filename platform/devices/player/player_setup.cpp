@@ -1,4 +1,4 @@
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_setup.h"
 
 #include <algorithm>
 #include <filesystem>

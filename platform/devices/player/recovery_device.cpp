@@ -1,4 +1,4 @@
-#include "platform/devices/recovery_device.h"
+#include "platform/devices/player/recovery_device.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/player_setup.h"
+#include "platform/devices/player/player_setup.h"
 #include "platform/testing/temp_machine.h"
 #include "platform/win/types.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "platform/devices/fat_image.h"
-#include "platform/devices/tests/player_fixture.h"
+#include "platform/devices/player/tests/player_fixture.h"
 #include "platform/win/dos_devices.h"
 #include "platform/win/files.h"
 #include "platform/win/ioctl.h"

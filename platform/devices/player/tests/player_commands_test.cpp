@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/devices/player_description.h"
-#include "platform/devices/tests/player_fixture.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/player_description.h"
+#include "platform/devices/player/tests/player_fixture.h"
+#include "platform/devices/player/virtual_player.h"
 #include "platform/win/files.h"
 #include "platform/win/ioctl.h"
 #include "platform/win/last_error.h"

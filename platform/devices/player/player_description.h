@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/player_knobs.h"
+#include "platform/devices/player/player_knobs.h"
 #include "platform/devices/usb_identity.h"
 
 namespace devices {

@@ -1,4 +1,4 @@
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/virtual_player.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

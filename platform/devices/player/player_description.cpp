@@ -1,4 +1,4 @@
-#include "platform/devices/player_description.h"
+#include "platform/devices/player/player_description.h"
 
 
 #include <cerrno>

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/virtual_player.h"
 #include "platform/win/device_namespace.h"
 
 namespace devices {

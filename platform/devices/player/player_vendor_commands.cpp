@@ -7,7 +7,7 @@
 #include "platform/devices/big_endian.h"
 #include "platform/devices/drive_image.h"
 #include "platform/devices/scsi_sense.h"
-#include "platform/devices/virtual_player.h"
+#include "platform/devices/player/virtual_player.h"
 
 namespace devices {
 namespace {
