@@ -3,7 +3,8 @@
 // manager reaches it:
 //   to WAV   target: at least 200 times real time (x_realtime);
 //   to MP3 at 192 kbit/s, side by side in one run with the `lame` program
-//            encoding the same PCM from the WAV files; target: the rip
+//            encoding the same PCM from the WAV files in the same stereo
+//            mode (-m s, as the music manager configures it); target: the rip
 //            within 1.15 times lame alone (ratio), so reading must overlap
 //            encoding.
 #include <benchmark/benchmark.h>
@@ -91,7 +92,7 @@ void BM_RipDiscToMp3BesideLame(benchmark::State& state) {
     for (int t = 1; t <= 10; ++t) {
       char name[32];
       std::snprintf(name, sizeof name, "/track%02d.wav", t);
-      std::string command = "lame --silent -b 192 '" + tracks + name + "' '" + out + "'";
+      std::string command = "lame --silent -m s -b 192 '" + tracks + name + "' '" + out + "'";
       if (std::system(command.c_str()) != 0) state.SkipWithError("lame failed");
     }
     double lame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
