@@ -88,9 +88,10 @@ CddbAnswer RunCddbCommand(const CddbServer& server, const std::string& command, 
   double scale = win::CurrentMachine().settings().timeScale;
   int stepMs = std::max(1, static_cast<int>(100 * (scale > 0 ? scale : 1)));
   transfer.lastByteAt = win::GetTickCount();
+  const win::DWORD startedAt = transfer.lastByteAt;
   int running = 1;
   CURLcode result = CURLE_OK;
-  bool stopped = false, silent = false;
+  bool stopped = false, silent = false, endless = false;
   while (running) {
     if (curl_multi_perform(multi, &running) != CURLM_OK) break;
     if (!running) break;
@@ -100,6 +101,10 @@ CddbAnswer RunCddbCommand(const CddbServer& server, const std::string& command, 
     }
     if (win::GetTickCount() - transfer.lastByteAt >= kCddbSilenceMs) {
       silent = true;
+      break;
+    }
+    if (win::GetTickCount() - startedAt >= kCddbCommandMs) {
+      endless = true;
       break;
     }
     curl_multi_poll(multi, nullptr, 0, stepMs, nullptr);
@@ -116,6 +121,7 @@ CddbAnswer RunCddbCommand(const CddbServer& server, const std::string& command, 
 
   if (stopped) return answer.failure = "stopped", answer;
   if (silent) return answer.failure = "the server went silent", answer;
+  if (endless) return answer.failure = "the answer did not end in time", answer;
   if (transfer.tooLong) return answer.failure = "the answer is too long", answer;
   if (result != CURLE_OK) return answer.failure = curl_easy_strerror(result), answer;
   if (status != 200) return answer.failure = "HTTP status " + std::to_string(status), answer;

@@ -6,7 +6,8 @@
 // The HTTP status must be 200; the first line of the body is the CDDB
 // status line, whose three-digit code is judged by the caller; the lines
 // after it follow. Every wait is bounded: 20 seconds (machine time) without
-// a byte ends the command, and so does the stop flag, looked at every 100 ms.
+// a byte end the command, so do two minutes in all (a server that drips
+// its answer), and so does the stop flag, looked at every 100 ms.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,7 @@ constexpr int kCddbProtocolLevel = 6;
 constexpr const char* kCddbClientName = "virelo";
 constexpr const char* kCddbClientVersion = "1";
 constexpr unsigned kCddbSilenceMs = 20000;
+constexpr unsigned kCddbCommandMs = 120000;
 // An answer longer than this, or a line longer than kCddbMaxLine, is garbage.
 constexpr std::size_t kCddbMaxAnswer = 1u << 20;
 constexpr std::size_t kCddbMaxLine = 4096;

@@ -159,6 +159,7 @@ TEST(FreedbLookup, BadAnswersEndTheLookupAndTheTracksKeepTheirNumbers) {
       {"half an answer, then silence", {{ServerStep::Answer, found}, {ServerStep::HalfThenSilent, "210 rock 1f032003\r\nDTITLE=A"}}},
       {"an entry without its end", {{ServerStep::Answer, found}, {ServerStep::Answer, "210 rock 1f032003\r\nDTITLE=A / B\r\n"}}},
       {"a read that never comes", {{ServerStep::Answer, found}, {ServerStep::Silent}}},
+      {"an answer that drips without end", {{ServerStep::Drip}}},
   };
   for (const Case& c : cases) {
     CddbFixtureServer server(c.script);

@@ -101,6 +101,11 @@ void CddbFixtureServer::answer(int fd, const ServerStep& s) {
       while (!stop_ && clientStays(fd, 50)) {
       }
       return;
+    case ServerStep::Drip:
+      sendAll(fd, head + "200 rock 1f032003 ");
+      // 5 seconds at the tests' scale of 1/50.
+      while (!stop_ && clientStays(fd, 100)) sendAll(fd, "x");
+      return;
     case ServerStep::Silent:
       while (!stop_ && clientStays(fd, 50)) {
       }

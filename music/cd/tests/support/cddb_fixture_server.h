@@ -17,6 +17,7 @@ struct ServerStep {
     EndlessLine,     // a 200 answer whose body is one line that never ends
     HalfThenSilent,  // a 200 answer cut in the middle, the connection kept open and quiet
     Silent,          // reads the request and never answers
+    Drip,            // a 200 answer, then a byte every 5 seconds of machine time, never ending
   };
   ServerStep(Kind k = Answer, std::string b = {}, int s = 200) : kind(k), body(std::move(b)), status(s) {}
   Kind kind;
