@@ -7,6 +7,7 @@
 #include "driverinst/pellion_internal.h"
 #include "driverinst/text_helpers.h"
 #include "driverinst/windows_version.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/files.h"
 #include "platform/win/paths.h"
 
@@ -33,8 +34,8 @@ bool within(const std::string& folder, const std::string& other) {
 // refused too.
 bool mayEmpty(const char* folder) {
   if (!folder || !*folder || std::strpbrk(folder, "*?")) return false;
-  char last = folder[std::strlen(folder) - 1];
-  if (last == '\\' || last == '/' || last == ':') return false;
+  std::string_view text(folder);
+  if (win::EndsWithPathSeparator(text) || text.back() == ':') return false;
   std::string full = win::FullWindowsPath(folder);
   std::string windows = windowsFolder();
   if (full.size() <= 3 || windows.size() < 3) return false;

@@ -8,6 +8,7 @@
 #include "driverinst/registry_values.h"
 #include "driverinst/text_helpers.h"
 #include "driverinst/windows_version.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/registry.h"
 
 namespace pellion {
@@ -57,7 +58,7 @@ void removeClass(const char* classRoot, const char* classGuid, bool win9598) {
       win::RegOpenKeyExA(win::HKEY_LOCAL_MACHINE, guidKey, 0, win::KEY_READ, &key) != win::ERROR_SUCCESS)
     return;
   char className[32];
-  bool named = ReadTextValue(key, "Class", className, sizeof className) && *className && !std::strchr(className, '\\');
+  bool named = ReadTextValue(key, "Class", className, sizeof className) && *className && win::LastPathSeparator(className) == std::string_view::npos;
   win::RegCloseKey(key);
   // On 95 and 98 the drivers are kept under the class name: without one
   // there is nothing of the record's own to clean there.

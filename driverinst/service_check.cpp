@@ -8,6 +8,7 @@
 #include "driverinst/registry_values.h"
 #include "driverinst/text_helpers.h"
 #include "driverinst/windows_version.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/last_error.h"
 #include "platform/win/registry.h"
 #include "platform/win/services.h"
@@ -68,7 +69,7 @@ int checkWin9xService(const char* serviceName) {
   if (win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, classKey) == win::ERROR_SUCCESS) Debug("Service class deleted\n");
   // Without a class name of its own the path would name every class.
   char byName[win::MAX_PATH];
-  if (named && *className && !std::strchr(className, '\\') && FormatInto(byName, "%s%s", kClassRoot9x, className) &&
+  if (named && *className && win::LastPathSeparator(className) == std::string_view::npos && FormatInto(byName, "%s%s", kClassRoot9x, className) &&
       win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, byName) == win::ERROR_SUCCESS)
     Debug("Service deleted\n");
   return 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driverinst/pellion_internal.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 
 namespace pellion {

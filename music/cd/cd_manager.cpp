@@ -5,6 +5,7 @@
 
 #include "aspi/aspi_srb.h"
 #include "music/cd/cd_result_codes.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/files.h"
 #include "platform/win/machine.h"
 #include "platform/win/paths.h"
@@ -38,7 +39,7 @@ std::vector<std::unique_ptr<PendingRequest>>& lostRequests() {
 
 std::string folderOf(const char* text, unsigned length) {
   std::string folder(text, length);
-  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  while (win::EndsWithPathSeparator(folder)) folder.pop_back();
   return folder;
 }
 

@@ -3,27 +3,35 @@
 
 #include "music/cd/extraction_job.h"
 #include "music/core/file_utils.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 
 namespace virelo {
 namespace {
 
 // Windows keeps a path under 260 bytes and the host a name under 256 bytes
-// of UTF-8, which a double-byte character makes three.
+// of UTF-8, which a character of the code page may make two or three.
 constexpr std::size_t kMaxPath = 259;
-std::size_t maxName() { return win::GetACP() == 936 ? 170 : 255; }
+constexpr std::size_t kMaxHostName = 255;
 
-// The longest start of `text` within `limit` bytes that ends on a whole
-// character of the machine's code page.
-std::string cutWhole(const std::string& text, std::size_t limit) {
-  bool doubleByte = win::GetACP() == 936;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t step = doubleByte && static_cast<unsigned char>(text[at]) >= 0x81 ? 2 : 1;
-    if (at + step > limit) break;
-    at += step;
+// The longest start of `name` within `limit` bytes, on whole characters of
+// the machine's code page, whose host name with the extension still fits.
+std::string cutWhole(const std::string& name, std::size_t limit, const char* extension) {
+  std::string cut(win::CutText(name, limit, win::GetACP()));
+  while (!cut.empty() && win::AnsiToUtf8(cut + extension).size() > kMaxHostName)
+    cut = std::string(win::CutText(cut, cut.size() - 1, win::GetACP()));
+  return cut;
+}
+
+// The forbidden characters become blanks; a double-byte character stays
+// whole, whatever its second byte looks like.
+void blankForbidden(std::string& name) {
+  const win::UINT codePage = win::GetACP();
+  for (std::size_t i = 0; i < name.size(); i += win::CharBytes(name, i, codePage)) {
+    if (win::CharBytes(name, i, codePage) != 1) continue;
+    char& c = name[i];
+    if (c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '<' || c == '>' || c == '|') c = ' ';
   }
-  return text.substr(0, std::min(at, text.size()));
 }
 
 }  // namespace
@@ -36,17 +44,16 @@ std::string UniqueAlbumName(const std::string& baseFolder, const std::string& ca
 
 std::string TrackFileName(const SongRecord& track, ExtractFormat format, std::size_t folderLength) {
   std::string name(track.path, strnlen(track.path, sizeof track.path));
-  for (char& c : name)
-    if (c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '<' || c == '>' || c == '|') c = ' ';
+  blankForbidden(name);
   if (name.find_first_not_of(' ') == std::string::npos) {
     char fallback[16];
     std::snprintf(fallback, sizeof fallback, "Track %02d", track.cdTrack);
     name = fallback;
   }
   const char* extension = format == ExtractFormat::Wav ? ".WAV" : format == ExtractFormat::Mp3 ? ".MP3" : ".WMA";
-  std::size_t room = std::min(maxName(), folderLength < kMaxPath ? kMaxPath - folderLength : 0);
+  std::size_t room = folderLength < kMaxPath ? kMaxPath - folderLength : 0;
   room = room > 4 ? room - 4 : 1;
-  return cutWhole(name, room) + extension;
+  return cutWhole(name, room, extension) + extension;
 }
 
 }  // namespace virelo

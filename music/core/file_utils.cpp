@@ -6,6 +6,8 @@
 #include "music/core/library_services.h"
 #include "music/core/music_collection_text.h"
 #include "music/core/text_argument.h"
+#include "platform/win/ansi_text.h"
+#include "platform/win/codepage.h"
 #include "platform/win/files.h"
 #include "platform/win/interaction.h"
 #include "platform/win/last_error.h"
@@ -24,18 +26,14 @@ bool isDriveRoot(const std::string& path) { return path.size() == 3 && path[1] =
 
 // The path without one trailing separator; a drive root stays as it is.
 std::string withoutTrailingSeparator(const std::string& path) {
-  if (!path.empty() && (path.back() == '\\' || path.back() == '/') && !isDriveRoot(path))
-    return path.substr(0, path.size() - 1);
+  if (win::EndsWithPathSeparator(path) && !isDriveRoot(path)) return path.substr(0, path.size() - 1);
   return path;
 }
 
 // The extension of the file-name part, without its dot; empty when none.
 std::string extensionOf(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/");
-  std::size_t start = cut == std::string::npos ? 0 : cut + 1;
-  std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || dot < start) return {};
-  return path.substr(dot + 1);
+  std::size_t dot = win::ExtensionOffset(path);
+  return dot == std::string::npos ? std::string() : path.substr(dot + 1);
 }
 
 bool equalsAsciiNoCase(const std::string& a, const char* b) {
@@ -52,9 +50,7 @@ bool equalsAsciiNoCase(const std::string& a, const char* b) {
 std::string programFolder() {
   char path[win::MAX_PATH] = {};
   win::GetModuleFileNameA(nullptr, path, win::MAX_PATH);
-  std::string text(path);
-  std::size_t cut = text.find_last_of('\\');
-  return cut == std::string::npos ? std::string{} : text.substr(0, cut + 1);
+  return std::string(win::FolderOf(path));
 }
 
 bool isFolder(const std::string& path) {
@@ -94,15 +90,23 @@ namespace {
 bool isPlainAbsolutePath(const std::string& path) {
   if (path.size() < 4 || path[1] != ':' || path[2] != '\\' || !std::isalpha(static_cast<unsigned char>(path[0])))
     return false;
+  const win::UINT codePage = win::GetACP();
   std::size_t start = 3;
-  for (;;) {
-    std::size_t end = path.find('\\', start);
-    std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (part.empty() || part == "." || part == ".." || part.back() == '.' || part.back() == ' ' ||
-        part.find_first_of("/*?\"<>|:") != std::string::npos)
-      return false;
-    if (end == std::string::npos) return true;
-    start = end + 1;
+  std::string_view last;  // the last character of the name in hand
+  for (std::size_t i = 3;;) {
+    bool end = i == path.size();
+    if (end || path[i] == '\\') {
+      std::string_view part(path.data() + start, i - start);
+      if (part.empty() || part == "." || part == ".." || last == "." || last == " ") return false;
+      if (end) return true;
+      start = ++i;
+      last = {};
+      continue;
+    }
+    std::size_t bytes = win::CharBytes(path, i, codePage);
+    if (bytes == 1 && std::strchr("/*?\"<>|:", path[i])) return false;
+    last = std::string_view(path).substr(i, bytes);
+    i += bytes;
   }
 }
 
@@ -132,7 +136,7 @@ FileSizeLookup::Folder& FileSizeLookup::folder(const std::string& path) {
 
 std::uint32_t FileSizeLookup::sizeOf(const std::string& path) {
   if (!isPlainAbsolutePath(path)) return fileSizeOf(path);
-  std::size_t cut = path.rfind('\\');
+  std::size_t cut = win::LastPathSeparator(path, codePage_);
   // A drive root is listed as "X:\*.*".
   Folder& f = folder(path.substr(0, cut == 2 ? 2 : cut));
   auto it = f.sizes.find(folded(path.substr(cut + 1)));
@@ -170,7 +174,7 @@ std::uint64_t freeSpace(const std::string& rootPath) {
 
 void deleteFilesIn(const std::string& folder) {
   std::string base = folder;
-  if (base.empty() || (base.back() != '\\' && base.back() != '/')) base += '\\';
+  if (!win::EndsWithPathSeparator(base)) base += '\\';
   win::WIN32_FIND_DATAA entry{};
   win::HANDLE find = win::FindFirstFileA((base + "*.*").c_str(), &entry);
   if (find == win::INVALID_HANDLE_VALUE) return;
@@ -217,11 +221,8 @@ int recordingKind(const std::string& path) {
 }
 
 std::string lyricPathOf(const std::string& path) {
-  for (std::size_t i = path.size(); i-- > 0;) {
-    if (path[i] == '\\' || path[i] == '/') break;
-    if (path[i] == '.') return path.substr(0, i) + ".LRC";
-  }
-  return path + ".LRC";
+  std::size_t dot = win::ExtensionOffset(path);
+  return (dot == std::string::npos ? path : path.substr(0, dot)) + ".LRC";
 }
 
 }  // namespace virelo

@@ -1,6 +1,7 @@
 #include "music/core/help_file.h"
 
 #include "music/core/language_config.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/system.h"
 
 namespace virelo {
@@ -12,7 +13,7 @@ std::string HelpFilePath(const std::string& programFolder, win::LANGID systemLan
 
 bool ShowHelp(win::HWND owner, const std::string& programFolder, win::LANGID systemLanguage) {
   std::string path = HelpFilePath(programFolder, systemLanguage);
-  std::size_t cut = path.find_last_of('\\');
+  std::size_t cut = win::LastPathSeparator(path);
   if (path.empty() || cut == std::string::npos || cut + 1 == path.size()) return false;
   std::string folder = path.substr(0, cut);
   std::string file = path.substr(cut + 1);

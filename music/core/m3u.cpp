@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "music/core/song_group.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/crt.h"
 #include "platform/win/system.h"
 
@@ -54,8 +55,7 @@ bool readM3u(const std::string& path, std::vector<std::string>& paths) {
   paths.clear();
   win::crt::FILE* file = win::crt::fopen(path.c_str(), "r");
   if (!file) return false;
-  std::size_t cut = path.find_last_of('\\');
-  std::string base = cut == std::string::npos ? std::string{} : path.substr(0, cut + 1);
+  std::string base(win::FolderOf(path));
 
   std::string line;
   bool tooLong = false;

@@ -5,6 +5,7 @@
 
 #include "music/core/library_services.h"
 #include "music/core/music_collection_text.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 
 namespace virelo {

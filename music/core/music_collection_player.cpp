@@ -14,16 +14,14 @@
 #include "music/core/music_collection.h"
 #include "music/core/music_collection_text.h"
 #include "music/core/record_builder.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
 
 namespace virelo {
 namespace {
 
-std::string namePartOfPath(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string namePartOfPath(const std::string& path) { return std::string(win::FileNameOf(path)); }
 
 // The number of a song file name: decimal digits alone, 1 or more.
 std::optional<int> songFileNumber(std::string_view name) {
@@ -38,11 +36,9 @@ std::optional<int> songFileNumber(std::string_view name) {
 
 // The number of a song's lyric file name ("12.LRC", any letter case).
 std::optional<int> lyricFileNumber(std::string_view name) {
-  if (name.size() < 5) return std::nullopt;
-  std::string_view extension = name.substr(name.size() - 4);
-  bool lrc = extension[0] == '.' && (extension[1] | 0x20) == 'l' && (extension[2] | 0x20) == 'r' &&
-             (extension[3] | 0x20) == 'c';
-  return lrc ? songFileNumber(name.substr(0, name.size() - 4)) : std::nullopt;
+  std::size_t dot = win::ExtensionOffset(name);
+  if (dot == std::string_view::npos || !win::AnsiEqualNoCase(name.substr(dot), ".LRC")) return std::nullopt;
+  return songFileNumber(name.substr(0, dot));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 
 namespace virelo {
@@ -24,18 +25,7 @@ std::string fileNamePartOf(const SongRecord& record) {
   return path.substr(std::min<std::size_t>(record.nameOffset, path.size()));
 }
 
-std::string foldedName(std::string_view name, unsigned codePage) {
-  bool doubleByte = codePage == 936;
-  std::string key(name);
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (doubleByte && static_cast<unsigned char>(key[i]) >= 0x81 && i + 1 < key.size()) {
-      ++i;
-      continue;
-    }
-    key[i] = win::AnsiToUpper(key[i], codePage);
-  }
-  return key;
-}
+std::string foldedName(std::string_view name, unsigned codePage) { return win::FoldCase(name, codePage); }
 
 void setPath(SongRecord& record, const std::string& path) {
   std::size_t n = std::min(path.size(), sizeof record.path - 1);

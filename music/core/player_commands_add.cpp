@@ -5,6 +5,7 @@
 #include "music/core/player_commands.h"
 #include "music/core/player_commands_support.h"
 #include "music/core/walk_folder.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/interaction.h"
 
 namespace virelo {
@@ -13,10 +14,7 @@ namespace {
 using player_commands::SaveAndRefresh;
 
 // The folder part of a path, with its backslash.
-std::string folderOf(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? std::string{} : path.substr(0, cut + 1);
-}
+std::string folderOf(const std::string& path) { return std::string(win::FolderOf(path)); }
 
 // The open-file dialog of the add commands. Its selection comes back as
 // the folder and the names, each ended by a NUL, and a last NUL; a

@@ -5,6 +5,7 @@
 
 #include "music/core/music_collection.h"
 #include "music/core/player_database.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/modules.h"
 #include "platform/win/volumes.h"
@@ -28,28 +29,12 @@ void copyName(PlayerDevice& player, const std::string& name) {
   player.name[n] = '\0';
 }
 
-// Upper case of the single-byte letters; a double-byte character of code
-// page 936 is kept whole, so its second byte is never taken for a letter.
-std::string upperText(const std::string& text, unsigned codePage) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (codePage == 936 && c >= 0x81 && c <= 0xFE && i + 1 < text.size()) {
-      out += text[i];
-      out += text[++i];
-      continue;
-    }
-    out += win::AnsiToUpper(text[i], codePage);
-  }
-  return out;
-}
-
 bool holdsMakerWord(const UsbDeviceRecord& record) {
   unsigned codePage = win::GetACP();
   bool maker = false;
   for (const std::string& field : {recordText(record.vendorText), recordText(record.productText),
                                    recordText(record.manufacturerText), recordText(record.nameText)}) {
-    std::string upper = upperText(field, codePage);
+    std::string upper = win::FoldCase(field, codePage);
     if (upper.find("PX230") != std::string::npos) return false;
     maker |= upper.find("ORNEX") != std::string::npos;
   }

@@ -14,6 +14,7 @@
 #include "music/core/id3v2_screen.h"
 #include "music/core/media_duration.h"
 #include "music/core/record_builder_reader.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/files.h"
 #include "platform/win/last_error.h"
 
@@ -122,8 +123,7 @@ bool looksLikeMp3(const std::string& path) {
 bool buildRecord(const std::string& path, bool mp3, SongRecord& record) {
   std::memset(&record, 0, sizeof record);
   if (path.empty() || path.size() >= sizeof record.path) return false;
-  std::size_t lastBackslash = path.rfind('\\');
-  std::size_t nameOffset = lastBackslash == std::string::npos ? 0 : lastBackslash + 1;
+  std::size_t nameOffset = win::FileNameOffset(path);
   if (nameOffset > std::numeric_limits<std::uint8_t>::max()) return false;
   std::memcpy(record.path, path.data(), path.size());
   record.nameOffset = static_cast<std::uint8_t>(nameOffset);

@@ -5,6 +5,7 @@
 #include "music/core/transfer_messages.h"
 #include "music/core/text_argument.h"
 #include "music/core/transfer_rules.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/files.h"
 #include "platform/win/interaction.h"
 #include "platform/win/sync.h"
@@ -156,7 +157,7 @@ struct WorkerJob {
 
   void upload() {
     std::string base = folder;
-    if (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+    if (win::EndsWithPathSeparator(base)) base.pop_back();
     for (const SongRecord& song : batch.songs) {
       std::string name = fileNamePartOf(song);
       show(name);

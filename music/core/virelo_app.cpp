@@ -1,5 +1,6 @@
 #include "music/core/virelo_app.h"
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/paths.h"
 #include "platform/win/system.h"
 
@@ -19,8 +20,7 @@ VireloApp::VireloApp() : VireloApp(runningProgram(), win::GetSystemDefaultLangID
 
 VireloApp::VireloApp(const std::string& programPath, win::LANGID systemLanguage)
     : programPath_(programPath), systemLanguage_(systemLanguage) {
-  std::size_t cut = programPath_.find_last_of('\\');
-  programFolder_ = cut == std::string::npos ? std::string() : programPath_.substr(0, cut + 1);
+  programFolder_ = std::string(win::FolderOf(programPath_));
   texts_.load(programFolder_, systemLanguage_);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
 
@@ -65,7 +66,7 @@ class Walk {
 
   bool accepts(const std::string& name) const {
     if (!extensions_) return true;
-    std::size_t dot = name.rfind('.');
+    std::size_t dot = win::ExtensionOffset(name);
     if (dot == std::string::npos) return false;
     std::string_view extension(name.data() + dot, name.size() - dot);
     for (const std::string& accepted : *extensions_) {

@@ -188,41 +188,4 @@ std::string Utf8ToAnsi(std::string_view utf8, UINT codePage) {
   return convert(utf8, codePage, false, "?");
 }
 
-char AnsiToUpper(char c, UINT codePage) {
-  unsigned char b = static_cast<unsigned char>(c);
-  if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
-  if (codePage == 1252) {
-    if ((b >= 0xE0 && b <= 0xFE && b != 0xF7)) return static_cast<char>(b - 32);
-    if (b == 0x9A || b == 0x9C || b == 0x9E) return static_cast<char>(b - 16);
-    if (b == 0xFF) return static_cast<char>(0x9F);
-  }
-  return c;
-}
-
-bool AnsiEqualNoCase(std::string_view a, std::string_view b, UINT codePage) {
-  if (a.size() != b.size()) return false;
-  bool doubleByte = codePage == 936;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char ca = static_cast<unsigned char>(a[i]);
-    if (doubleByte && ca >= 0x81 && i + 1 < a.size()) {
-      // Lead and trail byte compare exactly.
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (AnsiToUpper(a[i], codePage) != AnsiToUpper(b[i], codePage)) return false;
-  }
-  return true;
-}
-
-int lstrcmpiA(LPCSTR a, LPCSTR b) {
-  UINT cp = GetACP();
-  for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(AnsiToUpper(*a, cp));
-    unsigned char cb = static_cast<unsigned char>(AnsiToUpper(*b, cp));
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == 0) return 0;
-  }
-}
-
 }  // namespace win

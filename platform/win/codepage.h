@@ -28,12 +28,5 @@ char32_t NextUtf8(std::string_view s, std::size_t& i);
 inline std::string AnsiToUtf8(std::string_view ansi) { return AnsiToUtf8(ansi, GetACP()); }
 inline std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToAnsi(utf8, GetACP()); }
 
-// Case folding as Windows file names compare: ASCII letters, and the
-// single-byte letters of code page 1252; double-byte characters of code
-// page 936 compare as they are.
-char AnsiToUpper(char c, UINT codePage);
-bool AnsiEqualNoCase(std::string_view a, std::string_view b, UINT codePage);
-inline bool AnsiEqualNoCase(std::string_view a, std::string_view b) { return AnsiEqualNoCase(a, b, GetACP()); }
-int lstrcmpiA(LPCSTR a, LPCSTR b);
 
 }  // namespace win

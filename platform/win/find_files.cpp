@@ -1,11 +1,19 @@
 #include <dirent.h>
+#include <locale.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "platform/host/dos_attributes.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
 #include "platform/win/kernel_object.h"
@@ -47,6 +55,32 @@ bool fill(WIN32_FIND_DATAA& d, const std::string& ansiName, const std::string& h
   return true;
 }
 
+// A FAT folder lists its entries in the order they were made, on Windows as
+// on the host; NTFS lists them by name.
+bool listsInDirectoryOrder(const std::string& hostFolder) {
+  constexpr long kMsdosMagic = 0x4d44;
+  struct statfs fs {};
+  return ::statfs(hostFolder.c_str(), &fs) == 0 && fs.f_type == kMsdosMagic;
+}
+
+// By name without regard to case, as NTFS keeps a folder's index.
+void sortAsNtfsLists(std::vector<std::string>& names) {
+  static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  auto key = [](const std::string& name) {
+    std::u32string k;
+    for (std::size_t i = 0; i < name.size();) {
+      char32_t c = NextUtf8(name, i);
+      k += utf8 ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), utf8)) : c;
+    }
+    return k;
+  };
+  std::vector<std::pair<std::u32string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.emplace_back(key(name), std::move(name));
+  std::sort(keyed.begin(), keyed.end());
+  for (std::size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
+}
+
 }  // namespace
 
 HANDLE FindFirstFileA(LPCSTR lpFileName, WIN32_FIND_DATAA* lpFindFileData) {
@@ -57,7 +91,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, WIN32_FIND_DATAA* lpFindFileData) {
   std::string spec = lpFileName ? lpFileName : "";
   for (char& c : spec)
     if (c == '/') c = '\\';
-  std::size_t slash = spec.find_last_of('\\');
+  std::size_t slash = LastPathSeparator(spec);
   std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
   std::string folder = slash == std::string::npos ? std::string(".") : spec.substr(0, slash + 1);
   if (spec.size() >= 2 && spec[1] == ':' && slash == std::string::npos) {
@@ -83,16 +117,19 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, WIN32_FIND_DATAA* lpFindFileData) {
     for (const char* dots : {".", ".."})
       if (MatchesFilePattern(dots, pattern, cp) && fill(d, dots, p.host)) found->entries.push_back(d);
   }
-  while (dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    std::string name = Utf8ToAnsi(e->d_name, cp);
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  ::closedir(dir);
+  if (!listsInDirectoryOrder(p.host)) sortAsNtfsLists(names);
+  for (const std::string& hostName : names) {
+    std::string name = Utf8ToAnsi(hostName, cp);
     if (!MatchesFilePattern(name, pattern, cp)) continue;
     std::string host = p.host;
     if (host.back() != '/') host += '/';
-    host += e->d_name;
+    host += hostName;
     if (fill(d, name, host)) found->entries.push_back(d);
   }
-  ::closedir(dir);
   if (found->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

@@ -1,5 +1,6 @@
 #include "platform/win/ini_document.h"
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 
 namespace win {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/kernel_object.h"
 #include "platform/win/last_error.h"
@@ -46,25 +47,20 @@ ModuleTable& table() {
   return t;
 }
 
-std::string upper(const std::string& path) {
-  std::string s;
-  for (char c : path) s += AnsiToUpper(c, GetACP());
-  return s;
-}
+std::string upper(const std::string& path) { return FoldCase(path); }
 
 std::string folderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('\\');
+  std::size_t slash = LastPathSeparator(path);
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 std::string join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return folder.back() == '\\' ? folder + name : folder + "\\" + name;
+  return EndsWithPathSeparator(folder) ? folder + name : folder + "\\" + name;
 }
 
 std::vector<std::string> candidates(const std::string& name) {
-  if (name.find('\\') != std::string::npos || name.find('/') != std::string::npos ||
-      name.find(':') != std::string::npos)
+  if (LastPathSeparator(name) != std::string::npos || name.find(':') != std::string::npos)
     return {FullWindowsPath(name)};
   std::vector<std::string> folders;
   char buf[MAX_PATH + 1];

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/folder_listing.h"
 #include "platform/win/last_error.h"
@@ -49,21 +50,6 @@ std::string currentFolder() {
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-std::vector<std::string> splitComponents(const std::string& rest) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : rest) {
-    if (c == '\\') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
-}
 
 // The drive behind a letter: its mapping, else for Z: the host root; its
 // host folder is empty when there is none.
@@ -155,9 +141,10 @@ std::string FullWindowsPath(const std::string& input) {
     base = cur.substr(0, 2);
     rest = cur.substr(2) + "\\" + path;
   }
-  bool trailing = !path.empty() && path.back() == '\\';
+  UINT cp = GetACP();
+  bool trailing = EndsWithPathSeparator(path, cp);
   std::vector<std::string> folded;
-  for (std::string& part : splitComponents(rest)) {
+  for (std::string& part : SplitPath(rest, cp)) {
     if (part == ".") continue;
     if (part == "..") {
       if (!folded.empty()) folded.pop_back();
@@ -184,7 +171,7 @@ std::string HostPathOf(const std::string& windowsPath, DriveMapping& drive) {
   if (host.empty()) return {};
   UINT cp = GetACP();
   bool exists = true;
-  for (const std::string& part : splitComponents(full.substr(2))) {
+  for (const std::string& part : SplitPath(full.substr(2), cp)) {
     struct stat st {};
     std::optional<std::string> name = exists ? matchComponent(host, part, cp, st) : std::nullopt;
     host = joinHost(host, name ? *name : AnsiToUtf8(part, cp));
@@ -244,7 +231,7 @@ std::string WindowsPathOf(const std::string& hostPathIn) {
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
   std::string cur = currentFolder();
   // Windows keeps no trailing backslash except at a drive's root.
-  if (cur.size() > 3 && cur.back() == '\\') cur.pop_back();
+  if (cur.size() > 3 && EndsWithPathSeparator(cur)) cur.pop_back();
   if (!lpBuffer || nBufferLength <= cur.size()) return static_cast<DWORD>(cur.size() + 1);
   std::memcpy(lpBuffer, cur.c_str(), cur.size() + 1);
   return static_cast<DWORD>(cur.size());

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/ini_document.h"
 #include "platform/win/last_error.h"
@@ -22,8 +23,7 @@ namespace {
 // A file name without a folder lives in the Windows folder.
 std::string hostFileOf(LPCSTR lpFileName) {
   std::string name = lpFileName ? lpFileName : "";
-  if (name.find('\\') == std::string::npos && name.find('/') == std::string::npos &&
-      name.find(':') == std::string::npos) {
+  if (LastPathSeparator(name) == std::string::npos && name.find(':') == std::string::npos) {
     char folder[MAX_PATH];
     GetWindowsDirectoryA(folder, MAX_PATH);
     name = std::string(folder) + "\\" + name;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/kernel_object.h"
 #include "platform/win/machine.h"
@@ -39,15 +40,9 @@ bool appendSubKey(std::vector<std::string>& path, LPCSTR subKey) {
   if (!subKey) return true;
   std::string s = subKey;
   if (!s.empty() && s[0] == '\\') return false;
-  std::size_t start = 0;
-  while (start <= s.size()) {
-    std::size_t end = s.find('\\', start);
-    if (end == std::string::npos) end = s.size();
-    if (end > start) {
-      if (end - start > 255) return false;
-      path.push_back(s.substr(start, end - start));
-    }
-    start = end + 1;
+  for (std::string& name : SplitPath(s)) {
+    if (name.size() > 255) return false;
+    path.push_back(std::move(name));
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/machine.h"
 #include "platform/win/registry.h"

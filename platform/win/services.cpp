@@ -8,6 +8,7 @@
 
 #include "platform/devices/setup/service_database.h"
 #include "platform/devices/setup/system_paths.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
 #include "platform/win/kernel_object.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/devices/setup/inf_file.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/kernel_object.h"
 #include "platform/win/last_error.h"

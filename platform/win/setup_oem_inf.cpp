@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/devices/setup/inf_store.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/last_error.h"
 #include "platform/win/setupapi.h"
 
@@ -31,7 +32,7 @@ BOOL SetupCopyOEMInfA(LPCSTR SourceInfFileName, LPCSTR OEMSourceMediaLocation, D
     }
     std::memcpy(DestinationInfFileName, destination.c_str(), needed);
     if (DestinationInfFileNameComponent)
-      *DestinationInfFileNameComponent = DestinationInfFileName + destination.find_last_of('\\') + 1;
+      *DestinationInfFileNameComponent = DestinationInfFileName + FileNameOffset(destination);
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/sim/simulated_machine.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/last_error.h"
 #include "platform/win/machine.h"
@@ -178,8 +179,8 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParame
   auto result = [](std::uintptr_t v) { return reinterpret_cast<HINSTANCE>(v); };
   // A file name alone is looked for in the given folder.
   std::string file = call.file;
-  if (file.find('\\') == std::string::npos && file.find(':') == std::string::npos && !call.directory.empty())
-    file = call.directory + (call.directory.back() == '\\' ? "" : "\\") + file;
+  if (LastPathSeparator(file) == std::string::npos && file.find(':') == std::string::npos && !call.directory.empty())
+    file = call.directory + (EndsWithPathSeparator(call.directory) ? "" : "\\") + file;
   std::string full = FullWindowsPath(file);
   for (const ProgramEntry& p : CurrentMachine().programs()) {
     if (!AnsiEqualNoCase(p.windowsPath, full, GetACP())) continue;

@@ -7,6 +7,7 @@
 #include "music/core/genre_names.h"
 #include "music/core/record_builder.h"
 #include "music/core/walk_folder.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "tools/kl570/commands.h"
 #include "tools/kl570/json_writer.h"
@@ -29,12 +30,7 @@ std::vector<std::string> musicFilesOf(const std::string& path) {
   return virelo::WalkFolder(path, &extensions, cancel, nullptr).paths;
 }
 
-std::string folded(const std::string& path) {
-  std::string out = path;
-  win::UINT cp = win::GetACP();
-  for (char& ch : out) ch = win::AnsiToUpper(ch, cp);
-  return out;
-}
+std::string folded(const std::string& path) { return win::FoldCase(path); }
 
 // The library's songs by path, letter case aside.
 class SongsByPath {
@@ -72,6 +68,14 @@ int add(const CommandLine& call) {
   for (std::size_t i = 2; i < call.words().size(); ++i) {
     for (const std::string& file : musicFilesOf(WindowsPathArgument(call.words()[i]))) {
       std::string shown = ForTerminal(file);
+      // A name the code page cannot hold comes back with '?' in it, which
+      // no Windows name has.
+      if (file.find('?') != std::string::npos) {
+        std::fprintf(stderr, "skipped %s: its name cannot be written in the machine's code page %u\n", shown.c_str(),
+                     win::GetACP());
+        ++skipped;
+        continue;
+      }
       if (virelo::audioKind(file) == 0) {
         std::fprintf(stderr, "skipped %s: not an mp3 or wma file\n", shown.c_str());
         ++skipped;

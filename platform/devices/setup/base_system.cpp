@@ -6,6 +6,7 @@
 #include "platform/devices/setup/inf_store.h"
 #include "platform/devices/setup/service_database.h"
 #include "platform/devices/setup/system_paths.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/device_classes.h"
 #include "platform/win/files.h"
 #include "platform/win/last_error.h"
@@ -19,11 +20,14 @@ namespace {
 
 // Creates a folder and those above it.
 bool makeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('\\', 3);; slash = path.find('\\', slash + 1)) {
-    std::string part = path.substr(0, slash);
+  std::vector<std::string> names = win::SplitPath(path);
+  if (names.empty()) return false;
+  std::string part = names[0];
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    part += "\\" + names[i];
     if (!win::CreateDirectoryA(part.c_str(), nullptr) && win::GetLastError() != win::ERROR_ALREADY_EXISTS) return false;
-    if (slash == std::string::npos) return true;
   }
+  return true;
 }
 
 DeviceEntry device(std::string instanceId, std::vector<std::string> hardwareIds, const char* classGuid,

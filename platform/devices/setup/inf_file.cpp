@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/devices/setup/system_paths.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
 #include "platform/win/last_error.h"
@@ -42,6 +43,7 @@ std::vector<RawLine> logicalLines(std::string_view text) {
   RawLine current;
   win::UINT lineNo = 1;
   bool inQuotes = false, skipping = false, any = false;
+  const win::UINT codePage = win::GetACP();
   auto endPhysicalLine = [&](bool continued) {
     inQuotes = false;
     skipping = false;
@@ -61,6 +63,17 @@ std::vector<RawLine> logicalLines(std::string_view text) {
       continue;
     }
     if (skipping) continue;
+    // A double-byte character is text, whatever its second byte looks like.
+    if (win::IsDBCSLeadByteEx(codePage, static_cast<win::BYTE>(c)) && i + 1 < text.size() && text[i + 1] != '\r' &&
+        text[i + 1] != '\n') {
+      if (!any) {
+        current.lineNo = lineNo;
+        any = true;
+      }
+      current.text += c;
+      current.text += text[++i];
+      continue;
+    }
     if (c == '\0' || (c == ';' && !inQuotes)) {
       skipping = true;
       continue;

@@ -5,6 +5,7 @@
 
 #include "platform/devices/setup/inf_file.h"
 #include "platform/devices/setup/system_paths.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
 #include "platform/win/last_error.h"

@@ -2,22 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/registry.h"
 
 namespace devices {
 
-std::vector<std::string> KeyPathNames(const std::string& path) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('\\', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) names.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
+std::vector<std::string> KeyPathNames(const std::string& path) { return win::SplitPath(path); }
 
 win::RegistryKey* FindKey(win::RegistryKey& root, const std::vector<std::string>& path) {
   win::RegistryKey* key = &root;

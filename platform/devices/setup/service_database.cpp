@@ -9,6 +9,7 @@
 
 #include "platform/devices/setup/registry_tree.h"
 #include "platform/devices/setup/system_paths.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/machine.h"
 #include "platform/win/paths.h"

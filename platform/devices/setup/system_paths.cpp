@@ -1,5 +1,6 @@
 #include "platform/devices/setup/system_paths.h"
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "platform/win/machine.h"
 #include "platform/win/paths.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 
 namespace {

@@ -131,19 +131,31 @@ TEST(FindFiles, ListsDotsFirstOutsideTheRootAndMatchesPatterns) {
     FindClose(h);
     return names;
   };
-  std::vector<std::string> all = list("C:\\Music\\*.*");
-  ASSERT_EQ(all.size(), 6u);
-  EXPECT_EQ(all[0], ".");
-  EXPECT_EQ(all[1], "..");
-  EXPECT_EQ(std::set<std::string>(all.begin() + 2, all.end()),
-            (std::set<std::string>{"a.MP3", "b.mp3", "c.wav", "noext"}));
-  std::vector<std::string> mp3 = list("C:\\music\\*.mp3");
-  EXPECT_EQ(std::set<std::string>(mp3.begin(), mp3.end()), (std::set<std::string>{"a.MP3", "b.mp3"}));
+  // By name without regard to case, as NTFS lists a folder.
+  EXPECT_EQ(list("C:\\Music\\*.*"), (std::vector<std::string>{".", "..", "a.MP3", "b.mp3", "c.wav", "noext"}));
+  EXPECT_EQ(list("C:\\music\\*.mp3"), (std::vector<std::string>{"a.MP3", "b.mp3"}));
   EXPECT_EQ(list("C:\\Music\\?.wav"), std::vector<std::string>{"c.wav"});
   std::vector<std::string> root = list("C:\\*.*");
   EXPECT_EQ(root, std::vector<std::string>{"Music"});
   EXPECT_TRUE(list("C:\\Music\\*.ogg").empty());
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// Whatever order the host's file system keeps them in.
+TEST(FindFiles, ListsAFolderInNameOrder) {
+  kltest::TempMachine machine;
+  ASSERT_TRUE(CreateDirectoryA("C:\\Album", nullptr));
+  for (const char* name : {"C:\\Album\\02 b.mp3", "C:\\Album\\10 j.mp3", "C:\\Album\\01 A.mp3",
+                           "C:\\Album\\03 c.mp3", "C:\\Album\\01 a2.mp3"})
+    ASSERT_TRUE(writeWhole(name, "x"));
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA("C:\\Album\\*.mp3", &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do names.push_back(d.cFileName);
+  while (FindNextFileA(h, &d));
+  FindClose(h);
+  EXPECT_EQ(names, (std::vector<std::string>{"01 A.mp3", "01 a2.mp3", "02 b.mp3", "03 c.mp3", "10 j.mp3"}));
 }
 
 TEST(Volumes, SimulatedCapacityBoundsFreeSpaceAndWrites) {
