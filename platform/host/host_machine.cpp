@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host/host_locale.h"
+
 namespace host {
 namespace {
 
@@ -18,14 +20,9 @@ std::string homeFolder() { return envOr("HOME", "/tmp"); }
 
 // The language and code page the user's locale asks for.
 void applyLocale(win::MachineSettings& s) {
-  std::string lang = envOr("LC_ALL", envOr("LC_MESSAGES", envOr("LANG", "")));
-  if (lang.rfind("zh", 0) == 0) {
-    s.systemLangId = s.userLangId = lang.rfind("zh_TW", 0) == 0 ? 0x0404 : 0x0804;
-    s.codePage = 936;
-  } else {
-    s.systemLangId = s.userLangId = 0x0409;
-    s.codePage = 1252;
-  }
+  WindowsLocale locale = WindowsLocaleOfEnvironment();
+  s.systemLangId = s.userLangId = locale.langId;
+  s.codePage = locale.codePage;
 }
 
 }  // namespace

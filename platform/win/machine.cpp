@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -28,7 +29,14 @@ std::vector<std::unique_ptr<Machine>>& replaced() {
   return machines;
 }
 
+// The simulated machine's folder as asked for; empty for the host.
+std::string& requestedFolder() {
+  static std::string& folder = *new std::string;
+  return folder;
+}
+
 std::unique_ptr<Machine> makeMachine(const std::string& simulatedFolder) {
+  requestedFolder() = simulatedFolder;
   if (simulatedFolder.empty()) return std::make_unique<host::HostMachine>();
   return std::make_unique<sim::SimulatedMachine>(simulatedFolder);
 }
@@ -60,6 +68,20 @@ void SelectMachine(const std::string& simulatedFolder) {
   if (selected()) replaced().push_back(std::move(selected()));
   selected() = makeMachine(simulatedFolder);
   ++generation();
+}
+
+std::string MachineSelectionProblem() {
+  CurrentMachine();
+  std::string folder;
+  {
+    std::lock_guard lock(selectionMutex());
+    folder = requestedFolder();
+  }
+  if (folder.empty()) return {};
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(std::filesystem::path(folder) / "machine.ini", ec)) return {};
+  return folder + " is not a simulated machine (it holds no machine.ini); make one with `kl570 machine init " +
+         folder + "`, or leave KL570_MACHINE unset to work on this computer";
 }
 
 unsigned MachineGeneration() { return generation(); }

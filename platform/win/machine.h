@@ -65,6 +65,11 @@ Machine& CurrentMachine();
 // Replaces the machine of this process (tests, --machine options).
 // An empty folder selects the host machine.
 void SelectMachine(const std::string& simulatedFolder);
+// Why the simulated machine asked for (KL570_MACHINE or a selection)
+// cannot be used: its folder holds no machine.ini. Empty when it can, and
+// on the host. A program ends with this message rather than run on a
+// machine of defaults in a folder that is none.
+std::string MachineSelectionProblem();
 // Counts the selections, so that what a process keeps of a machine
 // (its current folder, open registry keys) can tell a new one.
 unsigned MachineGeneration();

@@ -10,6 +10,7 @@
 #include "platform/devices/setup/base_system.h"
 #include "platform/sim/machine_builder.h"
 #include "platform/sim/machine_ini.h"
+#include "platform/win/locales.h"
 #include "platform/win/machine.h"
 #include "platform/win/registry.h"
 #include "tools/kl570/commands.h"
@@ -55,11 +56,11 @@ int init(const CommandLine& call) {
     if (!parseNumber(digits, 16, lang) || lang > 0xFFFF) return Usage("--lang takes a hexadecimal language id");
   }
   settings->systemLangId = settings->userLangId = static_cast<win::LANGID>(lang);
-  // Chinese systems use code page 936 unless told otherwise.
-  unsigned long codePage = (lang & 0x3FF) == 0x04 ? 936 : 1252;
+  // The language's own code page unless told otherwise.
+  unsigned long codePage = win::AnsiCodePageOf(static_cast<win::LANGID>(lang));
   if (auto text = call.value("codepage"))
-    if (!parseNumber(*text, 10, codePage) || (codePage != 936 && codePage != 1252))
-      return Usage("--codepage takes 936 or 1252");
+    if (!parseNumber(*text, 10, codePage) || !win::IsKnownAnsiCodePage(static_cast<win::UINT>(codePage)))
+      return Usage("--codepage takes 874, 932, 936, 949, 950 or 1250 to 1258");
   settings->codePage = static_cast<win::UINT>(codePage);
   std::string aspi = call.value("aspi").value_or("driver");
   if (aspi != "driver" && aspi != "system") return Usage("--aspi takes driver or system");

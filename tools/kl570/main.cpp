@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/win/machine.h"
 #include "tools/kl570/commands.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 const char kHelp[] =
     "usage: kl570 [--machine DIR] COMMAND ...\n"
     "\n"
-    "  machine init DIR [--os 95|98|me|nt4|2000|xp] [--lang HEX] [--codepage 936|1252]\n"
+    "  machine init DIR [--os 95|98|me|nt4|2000|xp] [--lang HEX] [--codepage CP]\n"
     "                   [--aspi driver|system]\n"
     "                          build a simulated machine with the kit installed (on 9x the\n"
     "                          ASPI layer uses its own driver, or the system's manager)\n"
@@ -127,6 +128,11 @@ int main(int argc, char** argv) {
     return call.words().empty() && !call.flag("help") ? 2 : 0;
   }
   const std::string& command = call.words()[0];
+  bool makesMachine = command == "machine" && call.words().size() > 1 && call.words()[1] == "init";
+  if (!makesMachine) {
+    kl570::SelectMachineOf(call);
+    if (std::string problem = win::MachineSelectionProblem(); !problem.empty()) return kl570::Fail(problem);
+  }
   if (command == "machine") return kl570::RunMachine(call);
   if (command == "library") return kl570::RunLibrary(call);
   if (command == "lst") return kl570::RunLst(call);

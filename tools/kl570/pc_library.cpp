@@ -1,14 +1,24 @@
 #include "tools/kl570/pc_library.h"
 
+#include <optional>
+
+#include "music/core/settings_store.h"
 #include "platform/win/machine.h"
 #include "tools/kl570/list_file_report.h"
 
 namespace kl570 {
 namespace {
 
+// The application object as the music manager starts it, with the two
+// lyric settings it keeps in XDATA.
 std::unique_ptr<virelo::VireloApp> makeApp() {
   win::SetProgramIdentity("Virelo");
-  return std::make_unique<virelo::VireloApp>();
+  auto app = std::make_unique<virelo::VireloApp>();
+  if (std::optional<virelo::XData> stored = virelo::ReadXData()) {
+    app->autoPlayLyrics = stored->autoPlayLyrics;
+    app->autoDownloadLyrics = stored->autoDownloadLyrics;
+  }
+  return app;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Pendrel, the firmware updater, on the terminal: started as the machine
 // would start it from its folder (C:\Program Files\Pendrel\), where it
 // finds its firmware component files.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/devices/system_aspi_devices.h"
+#include "platform/win/ansi_text.h"
 #include "platform/win/machine.h"
 #include "platform/win/paths.h"
 #include "updater/app/updater_app.h"
@@ -25,16 +27,18 @@ void prepareMachine() {
 void startInProgramFolder() {
   char path[win::MAX_PATH + 1] = {};
   if (win::GetModuleFileNameA(nullptr, path, win::MAX_PATH) == 0) return;
-  std::string folder = path;
-  std::size_t slash = folder.find_last_of('\\');
-  if (slash == std::string::npos) return;
-  folder.erase(slash + 1);
+  std::string folder(win::FolderOf(path));
+  if (folder.empty()) return;
   win::SetCurrentDirectoryA(folder.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::string problem = win::MachineSelectionProblem(); !problem.empty()) {
+    std::fprintf(stderr, "Pendrel: %s\n", problem.c_str());
+    return 1;
+  }
   prepareMachine();
   startInProgramFolder();
   std::vector<std::wstring> arguments;

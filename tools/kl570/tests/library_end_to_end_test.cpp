@@ -189,4 +189,61 @@ TEST_F(LibraryEndToEnd, ADamagedListFileIsKeptAsBad) {
   EXPECT_EQ(le16(ReadAll(list), 74), 1);
 }
 
+// Names whose double-byte characters end in 0x5C (運 錦 禱 in GBK, 表 能 in
+// Shift-JIS) go through the commands and keep every byte.
+TEST_F(LibraryEndToEnd, BackslashTrailBytesKeepTheirNames) {
+  struct Case {
+    const char* lang;
+    const char* folder;
+    const char* song;
+    const char* list;
+    std::string songBytes;  // the song's name in the machine's code page
+  } cases[] = {
+      {"0804", "運動", "錦", "禱", "\xE5\x5C.mp3"},
+      {"0411", "表示", "能", "表", "\x94\x5C.mp3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    fs::remove_all(folder_);
+    ASSERT_EQ(kl570_test::Run(std::string(KL570_TOOL) + " machine init " + ShellQuoted(folder_.string()) +
+                              " --lang " + c.lang)
+                  .status,
+              0);
+    const std::string folder = std::string("C:\\") + c.folder, song = folder + "\\" + c.song + ".mp3";
+    ASSERT_EQ(kl570("make-mp3 '" + song + "' --seconds 1").status, 0);
+    ASSERT_TRUE(fs::exists(folder_ / "drives/C" / c.folder / (std::string(c.song) + ".mp3")));
+    std::ofstream(folder_ / "drives/C" / c.folder / (std::string(c.song) + ".LRC")) << "[00:00.00]x";
+    CommandRun add = kl570("library add --list " + std::string(c.list) + " '" + folder + "'");
+    ASSERT_EQ(add.status, 0) << add.out;
+    EXPECT_NE(add.out.find("1 added"), std::string::npos) << add.out;
+    std::string lst = ReadAll(folder_ / "drives/C/Program Files/Virelo/DATA/VIRELO.LST");
+    std::string path = cText(lst, 116, 260);
+    EXPECT_EQ(path.substr(static_cast<unsigned char>(lst[116 + 264])), c.songBytes);
+
+    std::ofstream(folder_ / "drives/C" / c.folder / (std::string(c.list) + ".m3u")) << c.songBytes << "\r\n";
+    CommandRun m3u = kl570("m3u read '" + folder + "\\" + c.list + ".m3u'");
+    EXPECT_NE(m3u.out.find(song), std::string::npos) << m3u.out;
+
+    ASSERT_EQ(kl570("vplayer add --kind flash --letter E").status, 0);
+    CommandRun download = kl570("player download --all");
+    ASSERT_EQ(download.status, 0) << download.out;
+    const fs::path data = folder_ / "devices/player0/data";
+    EXPECT_TRUE(fs::exists(data / (std::string(c.song) + ".mp3")));
+    EXPECT_TRUE(fs::exists(data / (std::string(c.song) + ".LRC")));
+    CommandRun remove = kl570("player delete " + std::string(c.song) + ".mp3 --yes");
+    ASSERT_EQ(remove.status, 0) << remove.out;
+    EXPECT_FALSE(fs::exists(data / (std::string(c.song) + ".mp3")));
+  }
+}
+
+// A machine folder that is none is an error, never a machine of defaults.
+TEST_F(LibraryEndToEnd, AFolderWithoutAMachineIsRefused) {
+  fs::create_directories(folder_);
+  CommandRun show = kl570("library show");
+  EXPECT_EQ(show.status, 1);
+  EXPECT_NE(show.out.find("is not a simulated machine"), std::string::npos) << show.out;
+  EXPECT_FALSE(fs::exists(folder_ / "machine.ini"));
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
 }  // namespace
