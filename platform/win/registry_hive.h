@@ -1,13 +1,10 @@
 // One registry hive held in memory and kept in a text file of the
-// machine. Every change rewrites the file (through a temporary file, so a
-// crash leaves the old or the new hive); a change made by another process
-// is read again before the next access. Each access holds the hive's lock
+// machine, in regedit's REGEDIT4 form (registry_file.h). Every change
+// rewrites the file (through a temporary file, so a crash leaves the old or
+// the new hive); a change made by another process is read again before the
+// next access. Each access holds the hive's lock
 // file ("<file>.lock") against the other processes of the machine, so that
 // two changes made at once both land.
-//
-// The file: a line "KL570 registry 1", then for each key a line "[path]"
-// followed by its values as  "name"=type:hex-bytes  (the default value has
-// the empty name).
 #pragma once
 
 #include <memory>
@@ -36,7 +33,8 @@ struct RegistryKey {
 
 class RegistryHive {
  public:
-  explicit RegistryHive(std::string file) : file_(std::move(file)) {}
+  // rootName is the hive's own name in the file ("HKEY_CURRENT_USER").
+  RegistryHive(std::string file, std::string rootName) : file_(std::move(file)), rootName_(std::move(rootName)) {}
 
   // Runs `work` on the hive's root under the hive's lock, after reading
   // the file again if it changed; saves afterwards when `work` returns true
@@ -71,6 +69,7 @@ class RegistryHive {
   bool save();
 
   std::string file_;
+  std::string rootName_;
   std::mutex mutex_;
   int lockFd_ = -1;  // opened at the first access
   RegistryKey root_;

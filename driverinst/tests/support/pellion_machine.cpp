@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -9,6 +10,8 @@
 
 #include "platform/devices/setup/base_system.h"
 #include "platform/sim/machine_builder.h"
+#include "platform/win/codepage.h"
+#include "platform/win/registry_file.h"
 #include "platform/win/system.h"
 
 namespace pellion_test {
@@ -19,20 +22,28 @@ std::mutex& debugMutex() {
   return m;
 }
 
-void addRegistry(const std::string& folder, const char* hive, Snapshot& out) {
-  std::ifstream in(folder + "/registry/" + hive + ".reg", std::ios::binary);
-  std::string line, key;
-  while (std::getline(in, line)) {
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      key = std::string(hive) + "\\" + line.substr(1, line.size() - 2);
-      // The file leaves out keys that only hold other keys.
-      for (std::size_t slash = key.find('\\'); slash != std::string::npos; slash = key.find('\\', slash + 1))
-        out[key.substr(0, slash)];
-      out[key];
-    } else if (!key.empty() && !line.empty() && line.front() == '"') {
-      out[key + " => " + line];
-    }
+// Every key of a hive, and every value as "name"=type:hex, read through the
+// registry's own file reader.
+void addKey(const win::RegistryKey& key, const std::string& path, Snapshot& out) {
+  out[path];
+  static const char digits[] = "0123456789abcdef";
+  for (const win::RegistryValue& v : key.values) {
+    std::string hex;
+    for (unsigned char c : v.data) hex += std::string{digits[c >> 4], digits[c & 15]};
+    out[path + " => \"" + v.name + "\"=" + std::to_string(v.type) + ":" + hex];
   }
+  for (const auto& child : key.children) addKey(*child, path + "\\" + child->name, out);
+}
+
+void addRegistry(const std::string& folder, const char* hive, Snapshot& out) {
+  static const std::map<std::string, std::string> rootNames = {
+      {"HKCR", "HKEY_CLASSES_ROOT"}, {"HKCU", "HKEY_CURRENT_USER"}, {"HKLM", "HKEY_LOCAL_MACHINE"}};
+  std::ifstream in(folder + "/registry/" + hive + ".reg", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  win::RegistryKey root;
+  win::ReadRegistryFile(text.str(), rootNames.at(hive), win::GetACP(), root);
+  for (const auto& child : root.children) addKey(*child, std::string(hive) + "\\" + child->name, out);
 }
 
 }  // namespace
