@@ -3,7 +3,8 @@
 // unsynchronisation, extended headers, compressed, encrypted and zero-size
 // frames, every text encoding), followed by a few real MPEG frames, so
 // that a tag left out still leaves a song. The first input byte also
-// chooses whether an ID3v1 tag closes the file.
+// chooses whether an ID3v1 tag closes the file. The machine is a Chinese
+// one: texts are converted to and cut in a double-byte code page.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +38,15 @@ std::string id3v1() {
   return tag;
 }
 
+sim::MachineSpec chineseMachine() {
+  sim::MachineSpec spec;
+  spec.settings.codePage = 936;
+  spec.settings.systemLangId = spec.settings.userLangId = 0x0804;
+  return spec;
+}
+
 const kltest::TempMachine& machine() {
-  static const kltest::TempMachine m;
+  static const kltest::TempMachine m(chineseMachine());
   return m;
 }
 

@@ -98,6 +98,10 @@ Id3v2Screen ScreenLeadingId3v2(const Id3ReadAt& readAt, std::uint64_t fileSize) 
       break;
     }
     out.tagsEnd = end;
+    if (pos == 0) {
+      out.firstVersion = major;
+      out.firstTagEnd = end;
+    }
     if (!out.linkable) {
       pos = end;
       continue;

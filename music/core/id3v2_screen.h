@@ -17,6 +17,10 @@ struct Id3v2Screen {
   std::uint64_t tagsEnd = 0;
   // True when every leading tag may be given to id3lib's ID3v2 parser.
   bool linkable = true;
+  // The first tag's major version (2, 3 or 4) and where it ends; 0 and 0
+  // when the file does not start with a well-formed tag that it holds whole.
+  int firstVersion = 0;
+  std::uint64_t firstTagEnd = 0;
 };
 
 // Reads `length` bytes at `offset` into buffer; the bytes actually read.

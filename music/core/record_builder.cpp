@@ -1,19 +1,20 @@
 #include "music/core/record_builder.h"
 
-#include <id3/misc_support.h>
 #include <id3/tag.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 
 #include "music/core/file_utils.h"
-#include "music/core/genre_names.h"
 #include "music/core/id3v2_screen.h"
 #include "music/core/media_duration.h"
+#include "music/core/record_builder_id3lib.h"
 #include "music/core/record_builder_reader.h"
+#include "music/core/record_builder_tag_fields.h"
+#include "music/core/record_builder_taglib.h"
+#include "music/core/record_builder_text.h"
 #include "platform/win/ansi_text.h"
 #include "platform/win/files.h"
 #include "platform/win/last_error.h"
@@ -39,26 +40,6 @@ std::optional<std::uint64_t> SizeOfFile(const std::string& path) {
   win::CloseHandle(file);
   if (failed) return std::nullopt;
   return (static_cast<std::uint64_t>(high) << 32) | low;
-}
-
-// Keeps the first 30 bytes of a tag text; the field stays NUL-terminated.
-void PutTagText(char (&field)[32], std::unique_ptr<char[]> text) {
-  if (!text) return;
-  std::size_t length = strnlen(text.get(), kTagTextLimit);
-  std::memcpy(field, text.get(), length);
-  field[length] = '\0';
-}
-
-// The tag's genre number ("(17)", as id3lib gives an ID3v1 genre); a tag
-// that names its genre only by text ("Rock", as LAME and later taggers
-// write it) gets the number of that name.
-std::int32_t GenreOf(const ID3_Tag& tag) {
-  std::size_t number = ID3_GetGenreNum(&tag);
-  if (number < static_cast<std::size_t>(kGenreCount) && GenreName(static_cast<std::int32_t>(number))) {
-    return static_cast<std::int32_t>(number);
-  }
-  std::unique_ptr<char[]> text(ID3_GetGenre(&tag));
-  return text ? GenreNumberOf(text.get()) : -1;
 }
 
 // Header information and tags of an MP3 file; false without a readable
@@ -100,10 +81,19 @@ bool ReadMp3(const std::string& path, std::uint64_t fileSize, SongRecord& record
   record.bitRate = static_cast<std::int32_t>(bitRate);
   record.sampleRate = static_cast<std::int32_t>(header->frequency);
   record.durationMs = static_cast<std::int32_t>(std::min(durationMs, kInt32Max));
-  PutTagText(record.artist, std::unique_ptr<char[]>(ID3_GetArtist(&tag)));
-  PutTagText(record.album, std::unique_ptr<char[]>(ID3_GetAlbum(&tag)));
-  PutTagText(record.title, std::unique_ptr<char[]>(ID3_GetTitle(&tag)));
-  record.genre = GenreOf(tag);
+
+  Id3libFields id3lib = ReadTagFieldsWithId3lib(tag, reader);
+  TagFields fields = id3lib.fields;
+  // id3lib 3.8.3 does not read version 2.4 tags, nor text in its encodings.
+  if (screen.linkable && screen.firstTagEnd > 0 && (screen.firstVersion == 4 || id3lib.needsTagLib)) {
+    std::string firstTag(static_cast<std::size_t>(screen.firstTagEnd), '\0');
+    firstTag.resize(reader.readFileAt(0, reinterpret_cast<std::uint8_t*>(firstTag.data()), firstTag.size()));
+    fields.takeGiven(ReadTagFieldsWithTagLib(firstTag));
+  }
+  PutTagText(record.title, fields.title.value_or(""));
+  PutTagText(record.artist, fields.artist.value_or(""));
+  PutTagText(record.album, fields.album.value_or(""));
+  record.genre = fields.genre.value_or(-1);
   return true;
 }
 

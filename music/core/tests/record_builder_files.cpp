@@ -36,7 +36,70 @@ class EncoderFolder {
   std::string path_;
 };
 
+const std::string& encoderFolder() {
+  static const EncoderFolder folder;
+  return folder.path();
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// mutagen as Debian installs it; the python3 first on the PATH may not see it.
+const char* const kMutagenScript = R"(
+import sys
+import mutagen.id3 as id3
+path, kind, frames = sys.argv[1], sys.argv[2], sys.argv[3:]
+tag = id3.ID3()
+encoding = {'v23-latin1': 0, 'v23-utf16': 1, 'v23-utf16-v1': 1, 'v24-utf8': 3, 'v1': 0}[kind]
+for frame in frames:
+    name, _, text = frame.partition('=')
+    tag.add(getattr(id3, name)(encoding=encoding, text=text.split('|')))
+if kind == 'v1':
+    tag.save(path, v1=2, v2_version=3)
+    id3.delete(path, delete_v1=False, delete_v2=True)
+elif kind == 'v23-utf16-v1':
+    tag.save(path, v1=2, v2_version=3)
+else:
+    tag.save(path, v1=0, v2_version=4 if kind == 'v24-utf8' else 3)
+)";
+
 }  // namespace
+
+std::string TaggedByFfmpeg(const std::string& mp3, int id3v2Version, const std::string& title,
+                           const std::string& artist, const std::string& album) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::string in = encoderFolder() + "/ffmpeg-in.mp3";
+  std::string out = encoderFolder() + "/ffmpeg-out.mp3";
+  WriteHostFile(in, mp3);
+  std::filesystem::remove(out);
+  std::system(("ffmpeg -v error -y -i " + Quoted(in) + " -c copy -id3v2_version " + std::to_string(id3v2Version) +
+               " -metadata title=" + Quoted(title) + " -metadata artist=" + Quoted(artist) +
+               " -metadata album=" + Quoted(album) + " " + Quoted(out) + " >/dev/null 2>&1")
+                  .c_str());
+  return ReadHostFile(out);
+}
+
+std::string TaggedByMutagen(const std::string& mp3, MutagenTag kind,
+                            const std::vector<std::pair<std::string, std::string>>& frames) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  static const char* const kinds[] = {"v23-latin1", "v23-utf16", "v23-utf16-v1", "v24-utf8", "v1"};
+  std::string path = encoderFolder() + "/mutagen.mp3";
+  WriteHostFile(path, mp3);
+  std::string command = "/usr/bin/python3 -c " + Quoted(kMutagenScript) + " " + Quoted(path) + " " +
+                        kinds[static_cast<int>(kind)];
+  for (const auto& [id, text] : frames) command += " " + Quoted(id + "=" + text);
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) return {};
+  return ReadHostFile(path);
+}
 
 std::string LameMp3(const std::string& options) {
   static std::mutex mutex;
@@ -45,8 +108,7 @@ std::string LameMp3(const std::string& options) {
   auto found = made.find(options);
   if (found != made.end()) return found->second;
 
-  static const EncoderFolder encoderFolder;
-  const std::string& folder = encoderFolder.path();
+  const std::string& folder = encoderFolder();
   std::string wav = folder + "/tone.wav";
   std::string mp3 = folder + "/out.mp3";
   std::filesystem::remove(mp3);
@@ -69,6 +131,19 @@ std::string Id3v2Tag(const std::vector<std::pair<std::string, std::string>>& fra
     body += id.substr(0, 4) + bigEndian(data.size(), 8) + std::string(2, '\0') + data;
   }
   return std::string("ID3\x03\x00\x00", 6) + bigEndian(body.size(), 7) + body;
+}
+
+std::string Frame(const std::string& id, const std::string& data, char formatFlags) {
+  std::string f = id;
+  for (int shift = 24; shift >= 0; shift -= 8) f += static_cast<char>((data.size() >> shift) & 0xFF);
+  return f + '\0' + formatFlags + data;
+}
+
+std::string Tag(const std::string& frames, char flags) {
+  std::string t("ID3\x03\x00", 5);
+  t += flags;
+  for (int shift = 21; shift >= 0; shift -= 7) t += static_cast<char>((frames.size() >> shift) & 0x7F);
+  return t + frames;
 }
 
 std::string Id3v1Tag(const std::string& title, const std::string& artist, const std::string& album,

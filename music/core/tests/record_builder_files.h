@@ -16,8 +16,27 @@ namespace recordtest {
 // 44100 Hz stereo with the given options. Made once per option text.
 std::string LameMp3(const std::string& options);
 
+// The MP3 file given, tagged by ffmpeg: an ID3v2 tag of version 3 or 4
+// with the title, artist and album given (UTF-8).
+std::string TaggedByFfmpeg(const std::string& mp3, int id3v2Version, const std::string& title,
+                           const std::string& artist, const std::string& album);
+
+// The MP3 file given, tagged by mutagen with text frames ("TIT2", "TPE1",
+// "TCON", ...; UTF-8 texts, several values of a frame separated by '|'):
+// an ID3v2.3 tag in Latin-1 or UTF-16 (with or without an ID3v1 tag at
+// the end), an ID3v2.4 tag in UTF-8, or an ID3v1 tag alone (which keeps
+// the title, artist, album and genre in Latin-1).
+enum class MutagenTag { V23Latin1, V23Utf16, V23Utf16AndV1, V24Utf8, V1 };
+std::string TaggedByMutagen(const std::string& mp3, MutagenTag kind,
+                            const std::vector<std::pair<std::string, std::string>>& frames);
+
 // An ID3v2.3 tag holding the given text frames ("TIT2", "TPE1", ...).
 std::string Id3v2Tag(const std::vector<std::pair<std::string, std::string>>& frames);
+
+// A version 2.3 frame built by hand: id, size, the two flag bytes, data.
+std::string Frame(const std::string& id, const std::string& data, char formatFlags = 0);
+// A version 2.3 tag around frames built by hand.
+std::string Tag(const std::string& frames, char flags = 0);
 
 // An ID3v1 tag (128 bytes) with the given fields and genre byte.
 std::string Id3v1Tag(const std::string& title, const std::string& artist, const std::string& album,

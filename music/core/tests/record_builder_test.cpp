@@ -14,10 +14,12 @@
 
 namespace {
 
+using recordtest::Frame;
 using recordtest::Id3v1Tag;
 using recordtest::Id3v2Tag;
 using recordtest::Id3v2Size;
 using recordtest::LameMp3;
+using recordtest::Tag;
 using virelo::BuildSongRecord;
 using virelo::SongRecord;
 
@@ -199,20 +201,6 @@ TEST_F(RecordBuilderTest, SurvivesMalformedTags) {
       EXPECT_GE(+record.durationMs, 0);
     }
   }
-}
-
-// A frame is built by hand: id, size, the two flag bytes, data.
-std::string Frame(const std::string& id, const std::string& data, char formatFlags = 0) {
-  std::string f = id;
-  for (int shift = 24; shift >= 0; shift -= 8) f += static_cast<char>((data.size() >> shift) & 0xFF);
-  return f + '\0' + formatFlags + data;
-}
-
-std::string Tag(const std::string& frames, char flags = 0) {
-  std::string t("ID3\x03\x00", 5);
-  t += flags;
-  for (int shift = 21; shift >= 0; shift -= 7) t += static_cast<char>((frames.size() >> shift) & 0x7F);
-  return t + frames;
 }
 
 // Each FF of the frames followed by a 00, as an unsynchronised tag stores it.
