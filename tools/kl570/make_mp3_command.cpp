@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/win/codepage.h"
 #include "platform/win/paths.h"
 #include "tools/kl570/commands.h"
 #include "tools/kl570/tone_mp3.h"
@@ -20,10 +19,10 @@ int RunMakeMp3(const CommandLine& call) {
   tone.sampleRate = std::atoi(call.value("rate").value_or("44100").c_str());
   tone.vbr = call.flag("vbr");
   tone.frequency = std::atof(call.value("frequency").value_or("440").c_str());
-  // The terminal speaks UTF-8; tags keep the machine's code page.
-  tone.title = win::Utf8ToAnsi(call.value("title").value_or(""));
-  tone.artist = win::Utf8ToAnsi(call.value("artist").value_or(""));
-  tone.album = win::Utf8ToAnsi(call.value("album").value_or(""));
+  // The terminal speaks UTF-8.
+  tone.title = call.value("title").value_or("");
+  tone.artist = call.value("artist").value_or("");
+  tone.album = call.value("album").value_or("");
   tone.genre = std::atoi(call.value("genre").value_or("-1").c_str());
   std::string host = win::HostPathOf(WindowsPathArgument(call.words()[1]));
   if (host.empty()) return Fail("no such drive for " + call.words()[1]);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/win/codepage.h"
+
 namespace kl570 {
 namespace {
 
@@ -16,6 +18,34 @@ struct LameDeleter {
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+using Id3v1Setter = void (*)(lame_t, const char*);
+
+// Sets a text of both tags: the ID3v1 field in the machine's code page, and
+// the ID3v2 frame (which replaces the Latin-1 copy LAME makes of the ID3v1
+// field) in Latin-1 when ISO-8859-1 holds the text, else in UTF-16 with a
+// byte-order mark.
+bool SetTagText(lame_t lame, Id3v1Setter setId3v1, const char* frameId, const std::string& utf8) {
+  if (utf8.empty()) return true;
+  setId3v1(lame, win::Utf8ToAnsi(utf8).c_str());
+  std::string latin1;
+  std::vector<unsigned short> utf16{0xFEFF};  // LAME writes the units in the mark's order
+  bool isLatin1 = true;
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = win::NextUtf8(utf8, i);
+    isLatin1 = isLatin1 && c <= 0xFF;
+    latin1 += static_cast<char>(c);
+    if (c >= 0x10000) {
+      utf16.push_back(static_cast<unsigned short>(0xD800 + ((c - 0x10000) >> 10)));
+      utf16.push_back(static_cast<unsigned short>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      utf16.push_back(static_cast<unsigned short>(c));
+    }
+  }
+  utf16.push_back(0);
+  if (isLatin1) return id3tag_set_textinfo_latin1(lame, frameId, latin1.c_str()) == 0;
+  return id3tag_set_textinfo_utf16(lame, frameId, utf16.data()) == 0;
+}
 
 }  // namespace
 
@@ -40,9 +70,11 @@ bool WriteToneMp3(const std::string& hostPath, const ToneMp3& tone, std::string*
   lame_set_write_id3tag_automatic(lame.get(), 0);
   id3tag_init(lame.get());
   id3tag_add_v2(lame.get());
-  if (!tone.title.empty()) id3tag_set_title(lame.get(), tone.title.c_str());
-  if (!tone.artist.empty()) id3tag_set_artist(lame.get(), tone.artist.c_str());
-  if (!tone.album.empty()) id3tag_set_album(lame.get(), tone.album.c_str());
+  if (!SetTagText(lame.get(), id3tag_set_title, "TIT2", tone.title) ||
+      !SetTagText(lame.get(), id3tag_set_artist, "TPE1", tone.artist) ||
+      !SetTagText(lame.get(), id3tag_set_album, "TALB", tone.album)) {
+    return fail("LAME refuses these tag texts");
+  }
   if (tone.genre >= 0) id3tag_set_genre(lame.get(), std::to_string(tone.genre).c_str());
   if (lame_init_params(lame.get()) < 0) return fail("LAME refuses these settings");
 

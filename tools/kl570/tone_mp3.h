@@ -12,7 +12,9 @@ struct ToneMp3 {
   int sampleRate = 44100;
   bool vbr = false;
   double frequency = 440.0;
-  // Tag texts as bytes of the machine's code page; empty ones are left out.
+  // Tag texts in UTF-8; empty ones are left out. The ID3v2 tag holds each
+  // in Latin-1 when ISO-8859-1 holds it, else in UTF-16; the ID3v1 tag in
+  // the machine's code page.
   std::string title, artist, album;
   int genre = -1;  // ID3v1 number, -1 for none
 };
