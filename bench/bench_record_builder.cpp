@@ -1,6 +1,9 @@
 // The record builder over a folder of 2,000 tagged CBR MP3 files, as a
-// library scan or a flash player's load meets them. Target: at least
-// 1,000 files per second.
+// library scan or a flash player's load meets them, with their ID3v2 tags
+// in each of the forms taggers write: version 2.3 in Latin-1, version 2.3
+// in UTF-16 (which id3lib reads a second time past the ID3v1 tag), and
+// version 2.4 in UTF-8 (which TagLib reads). Target: at least 1,000 files
+// per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,15 +41,25 @@ std::string BigEndian32(std::size_t value) {
   return bytes;
 }
 
-// An ID3v2.3 tag of ISO-8859-1 text frames, with the padding taggers leave.
-std::string Id3v2Tag(const std::vector<std::pair<std::string, std::string>>& frames) {
+enum TagForm { kLatin1V23, kUtf16V23, kUtf8V24 };
+
+// An ID3v2 tag of text frames (ASCII texts) in the form given, with the
+// padding taggers leave.
+std::string Id3v2Tag(TagForm form, const std::vector<std::pair<std::string, std::string>>& frames) {
   std::string body;
   for (const auto& [id, text] : frames) {
-    std::string data = std::string(1, '\0') + text;
-    body += id + BigEndian32(data.size()) + std::string(2, '\0') + data;
+    std::string data;
+    if (form == kLatin1V23) data = std::string(1, '\0') + text;
+    if (form == kUtf8V24) data = std::string(1, '\3') + text;
+    if (form == kUtf16V23) {
+      data = "\x01\xFF\xFE";
+      for (char c : text) data += std::string{c, '\0'};
+    }
+    body += id + (form == kUtf8V24 ? SyncSafe(data.size()) : BigEndian32(data.size())) + std::string(2, '\0') + data;
   }
   body += std::string(1024, '\0');
-  return std::string("ID3\x03\x00\x00", 6) + SyncSafe(body.size()) + body;
+  return std::string("ID3", 3) + (form == kUtf8V24 ? '\x04' : '\x03') + std::string(2, '\0') + SyncSafe(body.size()) +
+         body;
 }
 
 std::string Id3v1Tag(const std::string& title, int genre) {
@@ -57,10 +70,10 @@ std::string Id3v1Tag(const std::string& title, int genre) {
   return tag;
 }
 
-// A simulated machine whose C:\Music holds the files, made once.
+// A simulated machine whose C:\Music<form> folders hold the files, made once.
 struct Library {
   std::unique_ptr<kltest::TempMachine> machine;
-  std::vector<std::string> paths;
+  std::vector<std::string> paths[3];
   bool ready = false;
 };
 
@@ -77,16 +90,19 @@ Library& TheLibrary() {
     if (std::system(encode.c_str()) != 0) return made;
     std::string audio = ReadHostFile(mp3);
     if (audio.empty()) return made;
-    for (int i = 0; i < kFileCount; ++i) {
-      std::string n = std::to_string(i);
-      std::string title = "Song number " + n;
-      std::string path = "C:\\Music\\Artist " + std::to_string(i % 40) + "\\" + title + ".mp3";
-      made.machine->writeFile(path, Id3v2Tag({{"TIT2", title},
-                                              {"TPE1", "Artist " + std::to_string(i % 40)},
-                                              {"TALB", "Album " + std::to_string(i % 200)},
-                                              {"TCON", "(" + std::to_string(i % 148) + ")"}}) +
-                                        audio + Id3v1Tag(title, i % 148));
-      made.paths.push_back(path);
+    for (TagForm form : {kLatin1V23, kUtf16V23, kUtf8V24}) {
+      for (int i = 0; i < kFileCount; ++i) {
+        std::string n = std::to_string(i);
+        std::string title = "Song number " + n;
+        std::string path = "C:\\Music" + std::to_string(form) + "\\Artist " + std::to_string(i % 40) + "\\" +
+                           title + ".mp3";
+        made.machine->writeFile(path, Id3v2Tag(form, {{"TIT2", title},
+                                                      {"TPE1", "Artist " + std::to_string(i % 40)},
+                                                      {"TALB", "Album " + std::to_string(i % 200)},
+                                                      {"TCON", "(" + std::to_string(i % 148) + ")"}}) +
+                                          audio + Id3v1Tag(title, i % 148));
+        made.paths[form].push_back(path);
+      }
     }
     made.ready = true;
     return made;
@@ -100,10 +116,11 @@ void BM_BuildSongRecords(benchmark::State& state) {
     state.SkipWithError("sox or lame could not make the test files");
     return;
   }
+  const std::vector<std::string>& paths = library.paths[state.range(0)];
   virelo::SongRecord record;
   for (auto _ : state) {
     int built = 0;
-    for (const std::string& path : library.paths) built += virelo::BuildSongRecord(path, record) ? 1 : 0;
+    for (const std::string& path : paths) built += virelo::BuildSongRecord(path, record) ? 1 : 0;
     if (built != kFileCount) {
       state.SkipWithError("a record could not be built");
       return;
@@ -112,7 +129,13 @@ void BM_BuildSongRecords(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kFileCount);
 }
-BENCHMARK(BM_BuildSongRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BuildSongRecords)
+    ->ArgName("form")
+    ->Arg(kLatin1V23)
+    ->Arg(kUtf16V23)
+    ->Arg(kUtf8V24)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 
