@@ -2,35 +2,15 @@
 
 #include <gst/gst.h>
 
-#include <mutex>
+#include "platform/media/gst_playback_graph.h"
+#include "platform/media/gst_support.h"
 
 namespace media {
 
 namespace {
 
-// A file that has not prerolled by then is taken as unplayable; a local
-// file prerolls in milliseconds.
-constexpr GstClockTime kPrerollTimeout = 10 * GST_SECOND;
 // Some demuxers post the duration shortly after preroll.
 constexpr GstClockTime kDurationTimeout = 1 * GST_SECOND;
-
-bool GstreamerReady() {
-  static std::once_flag once;
-  static bool ready = false;
-  std::call_once(once, [] {
-    GError* error = nullptr;
-    ready = gst_init_check(nullptr, nullptr, &error) != FALSE;
-    if (error) g_error_free(error);
-    if (!ready) return;
-    // MP3 is decoded by mpg123, which honours the encoder's gapless
-    // information; libav's decoder would otherwise win the tie of ranks.
-    if (GstPluginFeature* mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
-      gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY + 1);
-      gst_object_unref(mpg123);
-    }
-  });
-  return ready;
-}
 
 GstElement* MakeQuietSink() {
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
@@ -49,24 +29,6 @@ class GstGraph final : public MediaGraph {
   }
   GstGraph(const GstGraph&) = delete;
   GstGraph& operator=(const GstGraph&) = delete;
-
-  // Waits until the paused graph is complete; false on an error or when
-  // the wait runs out.
-  bool waitPrerolled() {
-    GstClockTime deadline = gst_util_get_timestamp() + kPrerollTimeout;
-    for (;;) {
-      GstClockTime now = gst_util_get_timestamp();
-      if (now >= deadline) return false;
-      GstMessage* message = gst_bus_timed_pop_filtered(
-          bus_, deadline - now, static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
-      if (!message) return false;
-      bool done = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE;
-      bool fromPipeline = GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_);
-      gst_message_unref(message);
-      if (!done) return false;
-      if (fromPipeline) return true;
-    }
-  }
 
   std::optional<double> durationSeconds() override {
     if (auto seconds = queryDuration()) return seconds;
@@ -92,13 +54,8 @@ class GstGraph final : public MediaGraph {
 }  // namespace
 
 std::unique_ptr<MediaGraph> GstMediaBackend::openFile(const std::string& hostPath) {
-  if (hostPath.empty() || !GstreamerReady()) return nullptr;
-  if (!g_file_test(hostPath.c_str(), G_FILE_TEST_IS_REGULAR)) return nullptr;
-
-  GError* error = nullptr;
-  gchar* uri = gst_filename_to_uri(hostPath.c_str(), &error);
-  if (error) g_error_free(error);
-  if (!uri) return nullptr;
+  std::string uri = RegularFileUri(hostPath);
+  if (uri.empty()) return nullptr;
 
   GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
   GstElement* audioSink = MakeQuietSink();
@@ -107,24 +64,19 @@ std::unique_ptr<MediaGraph> GstMediaBackend::openFile(const std::string& hostPat
     if (audioSink) gst_object_unref(gst_object_ref_sink(audioSink));
     if (videoSink) gst_object_unref(gst_object_ref_sink(videoSink));
     if (pipeline) gst_object_unref(gst_object_ref_sink(pipeline));
-    g_free(uri);
     return nullptr;
   }
   gst_object_ref_sink(pipeline);
-  g_object_set(pipeline, "uri", uri, "audio-sink", audioSink, "video-sink", videoSink, nullptr);
-  g_free(uri);
+  g_object_set(pipeline, "uri", uri.c_str(), "audio-sink", audioSink, "video-sink", videoSink, nullptr);
 
-  auto graph = std::make_unique<GstGraph>(pipeline, gst_element_get_bus(pipeline));
-  switch (gst_element_set_state(pipeline, GST_STATE_PAUSED)) {
-    case GST_STATE_CHANGE_FAILURE:
-      return nullptr;
-    case GST_STATE_CHANGE_ASYNC:
-      if (!graph->waitPrerolled()) return nullptr;
-      break;
-    default:
-      break;
-  }
+  GstBus* bus = gst_element_get_bus(pipeline);
+  auto graph = std::make_unique<GstGraph>(pipeline, bus);
+  if (!PrerollPipeline(pipeline, bus)) return nullptr;
   return graph;
+}
+
+std::unique_ptr<PlaybackGraph> GstMediaBackend::renderFile(const std::string& hostPath) {
+  return GstPlaybackGraph::Render(hostPath);
 }
 
 MediaBackend& GstreamerBackend() {
