@@ -1,0 +1,39 @@
+// Device arrival and removal as WM_DEVICECHANGE tells a window: on the host
+// from libudev (the block and usb subsystems, and a CD drive's medium
+// coming and going); on a simulated machine from the machine's device
+// folders, so that a player plugged in or pulled out and a CD tray opened
+// or closed by another process reach the program at once.
+#pragma once
+
+#include <QObject>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/win/window_messages.h"
+
+namespace ui {
+
+class DeviceChangeWatcher : public QObject {
+  Q_OBJECT
+ public:
+  explicit DeviceChangeWatcher(QObject* parent = nullptr);
+  ~DeviceChangeWatcher() override;
+
+ signals:
+  // DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE.
+  void deviceChange(win::WPARAM event);
+
+ public:
+  struct Source;
+
+ private:
+  std::unique_ptr<Source> source_;
+};
+
+// What a simulated machine's devices show now: one entry per device folder
+// that is there for the programs (a plugged-in disk with its letter, a CD
+// drive with a disc in its closed tray).
+std::map<std::string, std::string> SimulatedDevicePresence();
+
+}  // namespace ui
