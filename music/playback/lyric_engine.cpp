@@ -37,9 +37,11 @@ std::optional<std::string> readSmallFile(const std::string& path, std::uint32_t 
 
 LyricEngine::LyricEngine(unsigned codePage) : codePage_(codePage) {}
 
-int LyricEngine::loadLyrics(const std::string& songPath) {
+int LyricEngine::loadLyrics(const std::string& songPath) { return loadLyricFile(lyricPathOf(songPath)); }
+
+int LyricEngine::loadLyricFile(const std::string& lyricPath) {
   dropLyrics();
-  std::optional<std::string> file = readSmallFile(lyricPathOf(songPath), kLyricFileLimit);
+  std::optional<std::string> file = readSmallFile(lyricPath, kLyricFileLimit);
   if (!file) return 0;
   loadLyricBytes(*file);
   return 1;

@@ -24,6 +24,8 @@ class LyricEngine {
   // were loaded, 0 when the file is missing, empty or too large. Replaces
   // whatever was loaded.
   int loadLyrics(const std::string& songPath);
+  // The same for the lyric file at its own Windows path.
+  int loadLyricFile(const std::string& lyricPath);
   // The same from the bytes of a lyric file already read.
   void loadLyricBytes(std::string_view file);
   void dropLyrics();

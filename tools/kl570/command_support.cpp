@@ -1,5 +1,9 @@
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+
+#include "music/core/file_utils.h"
+#include "music/core/walk_folder.h"
 
 #include "platform/win/codepage.h"
 #include "platform/win/machine.h"
@@ -30,5 +34,12 @@ int Usage(const std::string& message) {
 }
 
 std::string ForTerminal(const std::string& ansi) { return win::AnsiToUtf8(ansi); }
+
+std::vector<std::string> MusicFilesOf(const std::string& path) {
+  if (!virelo::isFolder(path)) return {path};
+  static const std::vector<std::string> extensions{".mp3", ".wma"};
+  std::atomic<bool> cancel{false};
+  return virelo::WalkFolder(path, &extensions, cancel, nullptr).paths;
+}
 
 }  // namespace kl570

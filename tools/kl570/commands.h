@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/kl570/command_line.h"
 
@@ -26,6 +27,8 @@ int RunPellion(const CommandLine& call);          // pellion EXPORT ARGS...
 int RunVcd(const CommandLine& call);              // vcd add | show | eject | load | set | make-disc
 int RunCd(const CommandLine& call);               // cd drives | toc | discid | lookup | rip | play | stop
 int RunCdRip(const CommandLine& call);            // cd rip
+int RunPlay(const CommandLine& call);             // play PATH... | --cd TRACK
+int RunLrc(const CommandLine& call);              // lrc line | dump
 
 // Selects the machine named by --machine (else KL570_MACHINE, else the host).
 void SelectMachineOf(const CommandLine& call);
@@ -38,5 +41,8 @@ int Fail(const std::string& message);
 int Usage(const std::string& message);
 // Text of the machine's code page, for the terminal.
 std::string ForTerminal(const std::string& ansi);
+// The music files a Windows path names: the file itself, or the mp3 and
+// wma files under a folder.
+std::vector<std::string> MusicFilesOf(const std::string& path);
 
 }  // namespace kl570

@@ -1,12 +1,10 @@
 // kl570 library add [--list NAME] PATH... | remove PATH... | show [--json]
-#include <atomic>
 #include <cstdio>
 #include <unordered_map>
 
 #include "music/core/file_utils.h"
 #include "music/core/genre_names.h"
 #include "music/core/record_builder.h"
-#include "music/core/walk_folder.h"
 #include "platform/win/ansi_text.h"
 #include "platform/win/codepage.h"
 #include "tools/kl570/commands.h"
@@ -20,15 +18,6 @@ namespace {
 using virelo::GroupKind;
 using virelo::SongGroup;
 using virelo::SongRecord;
-
-// The music files a path names: the file itself, or the mp3 and wma files
-// under a folder.
-std::vector<std::string> musicFilesOf(const std::string& path) {
-  if (!virelo::isFolder(path)) return {path};
-  static const std::vector<std::string> extensions{".mp3", ".wma"};
-  std::atomic<bool> cancel{false};
-  return virelo::WalkFolder(path, &extensions, cancel, nullptr).paths;
-}
 
 std::string folded(const std::string& path) { return win::FoldCase(path); }
 
@@ -66,7 +55,7 @@ int add(const CommandLine& call) {
   SongsByPath known(c);
   int added = 0, skipped = 0;
   for (std::size_t i = 2; i < call.words().size(); ++i) {
-    for (const std::string& file : musicFilesOf(WindowsPathArgument(call.words()[i]))) {
+    for (const std::string& file : MusicFilesOf(WindowsPathArgument(call.words()[i]))) {
       std::string shown = ForTerminal(file);
       // A name the code page cannot hold comes back with '?' in it, which
       // no Windows name has.

@@ -95,6 +95,16 @@ const char kHelp[] =
     "  cd play TRACK | cd stop analogue play of a track, and its end\n"
     "  cd install              on this computer: put Scalink and mp3enc.dll where the CD\n"
     "                          commands find them (see the README for a real drive)\n"
+    "  play PATH... | play --cd TRACK [--drive N]  [--seek MS] [--repeat 0|1|2] [--shuffle]\n"
+    "       [--seconds S] [--record WAV]\n"
+    "                          play music files (a folder: the songs under it) or a CD track\n"
+    "                          through the music manager's player, with position and lyrics;\n"
+    "                          keys: space pause, n next, p previous, left/right seek 5 s,\n"
+    "                          up/down volume, q quit; --seconds stops after that much play,\n"
+    "                          --record writes what the simulated sound card plays to a WAV file\n"
+    "  lrc line FILE MS [--json]\n"
+    "                          the lyric line the player shows at a position (ms)\n"
+    "  lrc dump FILE [--json]  the lyric file's lines with their times, and its offset\n"
     "\n"
     "USB options: --vid HEX --pid HEX --manufacturer T --usb-name T --description T\n"
     "             --scsi-vendor T --scsi-product T --scsi-revision T\n"
@@ -108,8 +118,9 @@ int main(int argc, char** argv) {
                                                "bitrate", "rate",  "title",  "artist",   "album",
                                                "genre",   "list",  "frequency", "product", "component", "firmware",
                                                "size",    "mode",  "letter", "player", "aspi", "list-of", "kind", "vid", "pid", "manufacturer", "usb-name", "description", "scsi-vendor", "scsi-product", "scsi-revision", "disk",
-                                               "drive", "tracks", "folder", "server"};
-  // `cd rip --library --list` takes --list as a plain switch.
+                                               "drive", "tracks", "folder", "server", "seek", "repeat", "record"};
+  // `cd rip --library --list` takes --list as a plain switch; `play --cd`
+  // takes a track number.
   std::set<std::string> options = valued;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
@@ -119,6 +130,7 @@ int main(int argc, char** argv) {
     }
     if (word.rfind("--", 0) == 0) continue;
     if (word == "cd") options.erase("list");
+    if (word == "play") options.insert("cd");
     break;
   }
   kl570::CommandLine call(argc, argv, options);
@@ -148,5 +160,7 @@ int main(int argc, char** argv) {
   if (command == "pellion") return kl570::RunPellion(call);
   if (command == "vcd") return kl570::RunVcd(call);
   if (command == "cd") return kl570::RunCd(call);
+  if (command == "play") return kl570::RunPlay(call);
+  if (command == "lrc") return kl570::RunLrc(call);
   return kl570::Usage("unknown command " + command);
 }
