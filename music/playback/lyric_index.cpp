@@ -38,10 +38,17 @@ void LyricIndex::build(std::string_view text, unsigned codePage) {
     }
     i += bytes;
   }
-  // A line begins after the run of time tags that holds its tag.
+  // A line begins after the run of time tags that holds its tag. The tag
+  // that goes on a run is the one right after its "]", which need not be
+  // the next "[" in the text: "[00:1x\r\n[00:02]" is a tag (that does not
+  // parse) with a tag inside it.
   std::vector<std::size_t> runEnd(tags.size());
-  for (std::size_t k = tags.size(); k-- > 0;)
-    runEnd[k] = k + 1 < tags.size() && tags[k + 1].start == tags[k].end + 1 ? runEnd[k + 1] : tags[k].end;
+  for (std::size_t k = tags.size(); k-- > 0;) {
+    auto next = std::lower_bound(tags.begin() + static_cast<std::ptrdiff_t>(k) + 1, tags.end(), tags[k].end + 1,
+                                 [](const TimeTag& tag, std::size_t at) { return tag.start < at; });
+    runEnd[k] = next != tags.end() && next->start == tags[k].end + 1 ? runEnd[static_cast<std::size_t>(next - tags.begin())]
+                                                                   : tags[k].end;
+  }
   std::map<std::size_t, std::string_view> lineOfStart;
   for (std::size_t k = 0; k < tags.size(); ++k) {
     if (!tags[k].time) continue;

@@ -65,6 +65,10 @@ TEST(LyricEngine, SplitsTagsThatFollowTextAndKeepsRunsOfTagsTogether) {
   LyricEngine lyrics(1252);
   lyrics.loadLyricBytes("[00:05.00]one[00:07.00]two\n[00:10][00:20]run");
   EXPECT_EQ(lyrics.text(), "[00:05.00]one\r\n[00:07.00]two\r\n[00:10][00:20]run");
+  // A tag that does not parse runs to the next "]", over a tag inside it;
+  // the run goes on with the tag after that "]".
+  EXPECT_EQ(linesAt("[00:01][00:0x\n[00:02][00:03]three", {1000, 2000}),
+            (std::vector<std::string>{"three", "three"}));
 }
 
 TEST(LyricEngine, LineFeedsAloneWorkAsCarriageReturnLineFeed) {
