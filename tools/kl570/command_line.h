@@ -1,5 +1,5 @@
-// The words of one kl570 call: positional words, and options of the form
-// "--name" or "--name VALUE".
+// The words of one kl570 call as the parser took them: the command's words
+// and arguments, its switches, and its options with their values.
 #pragma once
 
 #include <map>
@@ -12,20 +12,19 @@ namespace kl570 {
 
 class CommandLine {
  public:
-  // `valued` names the options that take a value; any other "--x" is a flag.
-  CommandLine(int argc, char** argv, const std::set<std::string>& valued);
+  CommandLine() = default;
+  CommandLine(std::vector<std::string> words, std::set<std::string> flags, std::map<std::string, std::string> values)
+      : words_(std::move(words)), flags_(std::move(flags)), values_(std::move(values)) {}
 
+  // The command's words ("library", "add"), then its arguments.
   const std::vector<std::string>& words() const { return words_; }
   bool flag(const std::string& name) const { return flags_.count(name) != 0; }
   std::optional<std::string> value(const std::string& name) const;
-  // An option given without its value, or an empty text.
-  const std::string& error() const { return error_; }
 
  private:
   std::vector<std::string> words_;
   std::set<std::string> flags_;
   std::map<std::string, std::string> values_;
-  std::string error_;
 };
 
 }  // namespace kl570

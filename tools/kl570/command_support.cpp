@@ -1,10 +1,11 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 
 #include "music/core/file_utils.h"
 #include "music/core/walk_folder.h"
-
+#include "platform/sim/simulated_machine.h"
 #include "platform/win/codepage.h"
 #include "platform/win/machine.h"
 #include "platform/win/paths.h"
@@ -21,6 +22,15 @@ std::string WindowsPathArgument(const std::string& path) {
   // The terminal speaks UTF-8; Windows paths are the machine's code page.
   if (windows) return win::FullWindowsPath(win::Utf8ToAnsi(path));
   return win::WindowsPathOf(std::filesystem::absolute(path).lexically_normal().string());
+}
+
+bool InsideSimulatedMachine(const std::string& hostPath) {
+  const auto* machine = dynamic_cast<const sim::SimulatedMachine*>(&win::CurrentMachine());
+  if (!machine) return false;
+  std::filesystem::path folder = std::filesystem::path(machine->folder()).lexically_normal();
+  std::filesystem::path path = std::filesystem::absolute(hostPath).lexically_normal();
+  auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end();
 }
 
 int Fail(const std::string& message) {

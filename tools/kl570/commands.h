@@ -1,5 +1,7 @@
-// The subcommands of kl570. Each takes the parsed call (words after the
-// subcommand's own name) and returns the process exit code.
+// The subcommands of kl570. Each takes the parsed call (the command's words
+// and then its arguments) and returns the process exit code. What a command
+// takes is declared in its row of command_syntax.cpp, which the parser,
+// the help and the shell completion are made from.
 #pragma once
 
 #include <string>
@@ -36,6 +38,9 @@ void SelectMachineOf(const CommandLine& call);
 // in the machine's code page, anything else a host path turned into its
 // Windows path.
 std::string WindowsPathArgument(const std::string& path);
+// True when a host path lies inside the folder of the simulated machine in
+// use (false on the host).
+bool InsideSimulatedMachine(const std::string& hostPath);
 // Prints a message to stderr and returns the exit code 1 (usage 2).
 int Fail(const std::string& message);
 int Usage(const std::string& message);

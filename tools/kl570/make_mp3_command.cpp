@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "music/core/genre_names.h"
 #include "platform/win/paths.h"
 #include "tools/kl570/commands.h"
 #include "tools/kl570/tone_mp3.h"
@@ -23,11 +24,23 @@ int RunMakeMp3(const CommandLine& call) {
   tone.title = call.value("title").value_or("");
   tone.artist = call.value("artist").value_or("");
   tone.album = call.value("album").value_or("");
-  tone.genre = std::atoi(call.value("genre").value_or("-1").c_str());
+  if (auto genre = call.value("genre")) {
+    // A number of the list, or a genre's name.
+    char* end = nullptr;
+    long number = std::strtol(genre->c_str(), &end, 10);
+    tone.genre = *end == '\0' ? static_cast<int>(number) : virelo::GenreNumberOf(genre->c_str());
+  }
   std::string host = win::HostPathOf(WindowsPathArgument(call.words()[1]));
   if (host.empty()) return Fail("no such drive for " + call.words()[1]);
+  // Missing folders are made inside a simulated machine only: a path that
+  // leads out of it names a host folder that must be there.
+  std::filesystem::path folder = std::filesystem::path(host).parent_path();
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(host).parent_path(), ec);
+  if (InsideSimulatedMachine(host)) {
+    std::filesystem::create_directories(folder, ec);
+  } else if (!std::filesystem::is_directory(folder, ec)) {
+    return Fail("there is no folder " + folder.string());
+  }
   std::string error;
   if (!WriteToneMp3(host, tone, &error)) return Fail(error);
   return 0;

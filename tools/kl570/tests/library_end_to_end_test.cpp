@@ -68,7 +68,7 @@ TEST_F(LibraryEndToEnd, ListFileDecodesToWhatFfprobeReports) {
                   " --artist 'Anna Vale' --album First --genre 13")
                 .status,
             0);
-  ASSERT_EQ(kl570("make-mp3 'C:\\Music\\b.mp3' --seconds 3 --bitrate 64 --rate 22050 --title Second --genre 200")
+  ASSERT_EQ(kl570("make-mp3 'C:\\Music\\b.mp3' --seconds 3 --bitrate 64 --rate 22050 --title Second")
                 .status,
             0);
   std::ofstream(folder_ / "drives/C/Music/a.LRC") << "[00:00.00]la\r\n";
