@@ -232,7 +232,7 @@ std::vector<CommandSyntax> makeTable() {
         {"vid", "HEX", "USB vendor id", hexNumber(0xFFFF, "a hexadecimal id up to ffff")},
         {"pid", "HEX", "USB product id", hexNumber(0xFFFF, "a hexadecimal id up to ffff")}},
        "take a record out of PLAYERINFO, with everything up to the next VID line"},
-      {{"pellion"}, "[EXPORT [ARGS...]] [--json]", 0, -1, {json()},
+      {{"pellion"}, "[EXPORT [ARGS...]]", 0, -1, {json()},
        "load Pellion as an installer does and call one export (without one: the exports)", true},
       {{"vcd", "make-disc"}, "DIR", 1, 1,
        {{"tracks", "N", "how many audio tracks (3)", integerIn(1, 99)},

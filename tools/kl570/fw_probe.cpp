@@ -20,6 +20,8 @@
 #include "updater/device/kv_drive_commands.h"
 #include "updater/device/kv_fw_component.h"
 #include "updater/device/kv_media_commands.h"
+#include "updater/app/kv_error_map.h"
+#include "updater/app/kv_string_table.h"
 #include "updater/device/kv_result_codes.h"
 #include "updater/device/kv_scsi_create.h"
 #include "updater/device/kv_text.h"
@@ -140,9 +142,19 @@ std::string hex(unsigned value, int width) {
   return text;
 }
 
+// What the updater's English texts say of a result code: a bare number
+// tells a person nothing.
+std::string codeText(std::int32_t code) {
+  static const auto errors = BuildErrorMap();
+  static const auto english = LoadLanguageLibrary(LanguageLibraryName(0x0409));
+  auto id = errors.find(code);
+  const std::wstring* text = id != errors.end() && english ? english->Find(id->second) : nullptr;
+  return text ? WideToUtf8(*text) : "result code " + std::to_string(code);
+}
+
 void printJson(const Probe& p) {
   JsonWriter j;
-  j.beginObject().key("found").value(p.found).key("code").value(p.code).key("driveLetter");
+  j.beginObject().key("found").value(p.found).key("code").value(p.code).key("message").value(codeText(p.code)).key("driveLetter");
   if (p.letter)
     j.value(std::string(1, static_cast<char>(p.letter)));
   else
@@ -173,6 +185,7 @@ void printJson(const Probe& p) {
         .key("name").value(WideToUtf8(c.name))
         .key("file").value(WideToUtf8(c.file))
         .key("fileCode").value(c.fileCode)
+        .key("fileMessage").value(codeText(c.fileCode))
         .key("current").value(WideToUtf8(c.current.ToString()))
         .key("upgrade").value(WideToUtf8(c.upgrade.ToString()))
         .endObject();
@@ -184,9 +197,10 @@ void printJson(const Probe& p) {
 
 void printText(const Probe& p) {
   if (p.found)
-    std::printf("player       %c: (code %d)\n", static_cast<char>(p.letter), p.code);
+    std::printf("player       %c:%s\n", static_cast<char>(p.letter),
+                p.code == kKvOk ? "" : ("  (" + codeText(p.code) + ")").c_str());
   else
-    std::printf("player       not found (code %d)\n", p.code);
+    std::printf("player       not found: %s\n", codeText(p.code).c_str());
   if (p.chipRevision) std::printf("chip         revision %s\n", hex(*p.chipRevision, 4).c_str());
   if (p.table) {
     std::printf("media table  %u entries\n", p.table->count);
@@ -203,7 +217,7 @@ void printText(const Probe& p) {
   for (const ProbedComponent& c : p.components)
     std::printf("  %-18s current %s  upgrade %s%s\n", WideToUtf8(c.name).c_str(),
                 WideToUtf8(c.current.ToString()).c_str(), WideToUtf8(c.upgrade.ToString()).c_str(),
-                c.fileCode ? ("  (" + WideToUtf8(c.file) + ": code " + std::to_string(c.fileCode) + ")").c_str()
+                c.fileCode ? ("  (" + WideToUtf8(c.file) + ": " + codeText(c.fileCode) + ")").c_str()
                            : "");
 }
 

@@ -1,107 +1,81 @@
 #include "tools/kl570/json_writer.h"
 
-#include <cstdio>
+#include <cmath>
 
 namespace kl570 {
 
-void JsonWriter::separate() {
-  if (afterKey_) {
-    afterKey_ = false;
-    return;
+nlohmann::ordered_json& JsonWriter::place(nlohmann::ordered_json item) {
+  if (open_.empty()) {
+    root_ = std::move(item);
+    return root_;
   }
-  if (!first_.empty()) {
-    if (!first_.back()) out_ += ",";
-    first_.back() = false;
+  nlohmann::ordered_json& container = *open_.back();
+  if (container.is_array()) {
+    container.push_back(std::move(item));
+    return container.back();
   }
+  nlohmann::ordered_json& slot = container[key_];
+  slot = std::move(item);
+  return slot;
 }
 
 JsonWriter& JsonWriter::beginObject() {
-  separate();
-  out_ += "{";
-  first_.push_back(true);
+  open_.push_back(&place(nlohmann::ordered_json::object()));
   return *this;
 }
 
 JsonWriter& JsonWriter::endObject() {
-  out_ += "}";
-  first_.pop_back();
+  if (!open_.empty()) open_.pop_back();
   return *this;
 }
 
 JsonWriter& JsonWriter::beginArray() {
-  separate();
-  out_ += "[";
-  first_.push_back(true);
+  open_.push_back(&place(nlohmann::ordered_json::array()));
   return *this;
 }
 
-JsonWriter& JsonWriter::endArray() {
-  out_ += "]";
-  first_.pop_back();
-  return *this;
-}
+JsonWriter& JsonWriter::endArray() { return endObject(); }
 
 JsonWriter& JsonWriter::key(const std::string& name) {
-  value(name);
-  out_ += ":";
-  afterKey_ = true;
+  key_ = name;
   return *this;
 }
 
 JsonWriter& JsonWriter::value(const std::string& text) {
-  separate();
-  out_ += "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out_ += "\\\""; break;
-      case '\\': out_ += "\\\\"; break;
-      case '\n': out_ += "\\n"; break;
-      case '\r': out_ += "\\r"; break;
-      case '\t': out_ += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out_ += buf;
-        } else {
-          out_ += static_cast<char>(c);
-        }
-    }
-  }
-  out_ += "\"";
+  place(text);
   return *this;
 }
 
 JsonWriter& JsonWriter::value(std::int64_t number) {
-  separate();
-  out_ += std::to_string(number);
+  place(number);
   return *this;
 }
 
 JsonWriter& JsonWriter::value(std::uint64_t number) {
-  separate();
-  out_ += std::to_string(number);
+  place(number);
   return *this;
 }
 
 JsonWriter& JsonWriter::value(double number) {
-  separate();
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", number);
-  out_ += buf;
+  if (std::isfinite(number))
+    place(number);
+  else
+    place(nullptr);
   return *this;
 }
 
 JsonWriter& JsonWriter::value(bool flag) {
-  separate();
-  out_ += flag ? "true" : "false";
+  place(flag);
   return *this;
 }
 
 JsonWriter& JsonWriter::null() {
-  separate();
-  out_ += "null";
+  place(nullptr);
   return *this;
+}
+
+std::string JsonWriter::text() const {
+  return root_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace kl570

@@ -1,10 +1,14 @@
-// A small JSON writer for --json output: objects and arrays written in
-// order, strings escaped (they are UTF-8 by the time they get here).
+// The --json output of kl570: objects and arrays built in order through
+// nlohmann-json, so the text is always valid JSON (strings that are not
+// UTF-8 have their bad bytes replaced, numbers that are not finite are
+// null).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace kl570 {
 
@@ -25,13 +29,14 @@ class JsonWriter {
   JsonWriter& value(bool flag);
   JsonWriter& null();
 
-  const std::string& text() const { return out_; }
+  std::string text() const;
 
  private:
-  void separate();
-  std::string out_;
-  std::vector<bool> first_;  // per open container: nothing written yet
-  bool afterKey_ = false;
+  // Puts `item` where the writer stands and returns it where it landed.
+  nlohmann::ordered_json& place(nlohmann::ordered_json item);
+  nlohmann::ordered_json root_;
+  std::vector<nlohmann::ordered_json*> open_;  // the containers being filled
+  std::string key_;
 };
 
 }  // namespace kl570

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "music/core/list_file.h"
 #include "platform/win/paths.h"
 #include "tools/kl570/commands.h"
 #include "tools/kl570/json_writer.h"
@@ -49,7 +50,9 @@ int RunLst(const CommandLine& call) {
   std::stringstream ss;
   ss << in.rdbuf();
   Bytes b{ss.str()};
-  if (!b.has(0, kHeader)) return Fail("not a list file: shorter than its 116-byte header");
+  if (b.data.compare(0, 4, "LIST") != 0)
+    return Fail("not a list file: " + call.words()[2] + " does not start with \"LIST\"");
+  if (!b.has(0, kHeader)) return Fail("not a list file: " + call.words()[2] + " is shorter than the 116-byte header");
   bool json = call.flag("json");
   JsonWriter j;
   std::string text;
@@ -102,7 +105,7 @@ int RunLst(const CommandLine& call) {
           .key("bitRate").value(b.i32(at + 369))
           .key("sampleRate").value(b.i32(at + 373))
           .key("fileSize").value(b.i32(at + 377))
-          .key("hasLyrics").value(static_cast<int>(b.u8(at + 381)))
+          .key("hasLyrics").value(b.u8(at + 381) != 0)
           .key("cdTrack").value(static_cast<int>(b.u8(at + 385)))
           .endObject();
     } else {
@@ -151,6 +154,12 @@ int RunLst(const CommandLine& call) {
   } else {
     std::fputs(text.c_str(), stdout);
   }
+  // The dump shows damage as it is; the exit status says whether the
+  // music manager would take the file.
+  virelo::ListFileContents contents;
+  if (virelo::parseListFile(reinterpret_cast<const std::uint8_t*>(b.data.data()), b.data.size(), contents) ==
+      virelo::ListFileRead::Damaged)
+    return Fail(call.words()[2] + " is damaged: the music manager would set it aside (as .BAD) and start an empty one");
   return 0;
 }
 

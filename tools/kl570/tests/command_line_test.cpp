@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tools/kl570/tests/run_kl570.h"
 
@@ -89,6 +90,34 @@ TEST_F(CommandLineTest, EveryCommandHasItsHelpAndTheKitItsVersion) {
   CommandRun completion = kl570("completion bash");
   EXPECT_NE(completion.out.find("complete -F _kl570 kl570"), std::string::npos);
   EXPECT_EQ(kl570_test::Run("bash -n -c " + ShellQuoted(completion.out)).status, 0);
+}
+
+TEST_F(CommandLineTest, WrongInputsExitOneAndSayWhatAndWhere) {
+  fs::path text = folder_ / "notes.txt";
+  std::ofstream(text) << "root:x:0:0:root:/root:/bin/bash\n";
+  // A list file whose header promises records of another size.
+  std::string damaged(116, '\0');
+  damaged.replace(0, 4, "LIST");
+  damaged[4] = 1;
+  damaged[6] = 116;
+  damaged[8] = 7;
+  fs::path list = folder_ / "damaged.lst";
+  std::ofstream(list, std::ios::binary) << damaged;
+  struct Case {
+    std::string line;
+    std::string message;
+  } cases[] = {
+      {"lst dump " + ShellQuoted(text.string()), "not a list file: " + text.string() + " does not start with \"LIST\""},
+      {"lst dump " + ShellQuoted(list.string()), list.string() + " is damaged: the music manager would set it aside"},
+      {"lst dump " + ShellQuoted((folder_ / "none.lst").string()), "cannot read " + (folder_ / "none.lst").string()},
+      {"fw probe", "player       not found: "},
+  };
+  for (const Case& c : cases) {
+    CommandRun run = kl570(c.line);
+    EXPECT_EQ(run.status, 1) << c.line << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.line << "\n" << run.out;
+    EXPECT_EQ(run.out.find("code -"), std::string::npos) << c.line << "\n" << run.out;
+  }
 }
 
 }  // namespace
