@@ -178,6 +178,22 @@ std::string unknownOption(const CommandSyntax& c, const std::vector<std::string>
   return {};
 }
 
+// An option of the command given before the command's first word: only
+// --machine stands there.
+std::string optionBeforeCommand(const CommandSyntax& c, const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--" || a == c.words[0]) break;
+    if (a == "--machine") {
+      ++i;
+      continue;
+    }
+    if (a.rfind("--machine=", 0) == 0 || a.size() < 2 || a[0] != '-') continue;
+    return "option " + a + " comes after the command: kl570 " + joined(c.words) + " " + a + "\nusage: " + usageOf(c);
+  }
+  return {};
+}
+
 // More arguments than the command takes (its words and the options' values
 // left out).
 bool tooManyArguments(const CommandSyntax& c, const std::vector<std::string>& args) {
@@ -223,7 +239,17 @@ ParsedCall ParseCommandLine(int argc, const char* const* argv) {
     helpAsked = at + 1 < args.size() && (args[at + 1] == "--help" || args[at + 1] == "-h");
   }
   if (helpAsked) return printed(commandHelp(*command));
+  // Words after a "--" are arguments whatever they look like; CLI11 sees
+  // what stands before it.
+  std::vector<std::string> tail;
+  std::vector<const char*> front(argv, argv + argc);
   if (!command->passThrough) {
+    auto dash = std::find(args.begin(), args.end(), "--");
+    if (dash != args.end()) {
+      tail.assign(dash + 1, args.end());
+      front.resize(static_cast<std::size_t>(dash - args.begin()) + 1);
+    }
+    if (std::string problem = optionBeforeCommand(*command, args); !problem.empty()) return refused(problem);
     if (std::string problem = unknownOption(*command, args); !problem.empty()) return refused(problem);
     if (tooManyArguments(*command, args))
       return refused("too many arguments for kl570 " + joined(command->words) + "\nusage: " + usageOf(*command));
@@ -269,7 +295,7 @@ ParsedCall ParseCommandLine(int argc, const char* const* argv) {
     }
   }
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(front.size()), front.data());
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
     if (e.get_name() == "ExtrasError") what = "too many arguments";
@@ -297,6 +323,7 @@ ParsedCall ParseCommandLine(int argc, const char* const* argv) {
       }
     }
   }
+  arguments.insert(arguments.end(), tail.begin(), tail.end());
   if (static_cast<int>(arguments.size()) < command->minArguments)
     return refused(joined(command->words) + " needs " + command->arguments + "\nusage: " + usageOf(*command));
   if (!machine.empty()) given_values["machine"] = machine;

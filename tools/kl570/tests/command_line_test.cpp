@@ -57,6 +57,8 @@ TEST_F(CommandLineTest, BadLinesEndWithStatusTwoAndSayWhy) {
       {"fw make-components /tmp/x --product 1.2", "--product: takes a version such as 1.2.3"},
       {"cd rip --tracks 1,x", "--tracks: takes track numbers such as 1,3"},
       {"lst dump a b", "too many arguments for kl570 lst dump"},
+      {"lst dump a -- b", "too many arguments for kl570 lst dump"},
+      {"--json library show", "option --json comes after the command: kl570 library show --json"},
   };
   for (const Case& c : cases) {
     CommandRun run = kl570(c.line);
@@ -111,6 +113,8 @@ TEST_F(CommandLineTest, WrongInputsExitOneAndSayWhatAndWhere) {
       {"lst dump " + ShellQuoted(list.string()), list.string() + " is damaged: the music manager would set it aside"},
       {"lst dump " + ShellQuoted((folder_ / "none.lst").string()), "cannot read " + (folder_ / "none.lst").string()},
       {"fw probe", "player       not found: "},
+      // After "--" a word that starts with a dash is a file name.
+      {"lst dump -- -none.lst", "cannot read -none.lst"},
   };
   for (const Case& c : cases) {
     CommandRun run = kl570(c.line);
