@@ -272,7 +272,7 @@ std::vector<CommandSyntax> makeTable() {
        {{"cd", "TRACK", "play this track of the CD instead of files", integerIn(1, 99)},
         cdDrive(),
         {"seek", "MS", "start this far into the first song", integerIn(0, INT32_MAX)},
-        {"repeat", "0|1|2", "off, the song, the whole group", oneOf({"0", "1", "2"})},
+        {"repeat", "0|1|2", "off, the whole group, the song", oneOf({"0", "1", "2"})},
         {"shuffle", "", "play the group in a shuffled order", {}},
         {"seconds", "S", "stop after this much play", numberIn(0.001, 1e9, "a number of seconds")},
         {"record", "WAV", "write what the simulated sound card plays to a WAV file", {}}},
