@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "music/core/mp3_desktop_entry.h"
+#include "platform/win/machine.h"
+#include "platform/win/paths.h"
 #include "platform/win/registry.h"
 
 namespace virelo {
@@ -51,10 +54,13 @@ bool RegisterMp3Association(const std::string& programPath) {
                         static_cast<win::DWORD>(data.size() + 1));
     win::RegCloseKey(key);
   }
+  // A Linux desktop opens files through desktop entries, not the registry.
+  if (!win::CurrentMachine().simulated()) InstallMp3DesktopEntry(win::HostPathOf(programPath));
   return true;
 }
 
 bool UnregisterMp3Association() {
+  if (!win::CurrentMachine().simulated()) RemoveMp3DesktopEntry();
   win::HKEY key = nullptr;
   if (win::RegOpenKeyExA(win::HKEY_CLASSES_ROOT, ".mp3", 0, win::KEY_SET_VALUE, &key) == win::ERROR_SUCCESS) {
     win::RegDeleteValueA(key, nullptr);
