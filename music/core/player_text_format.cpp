@@ -95,4 +95,12 @@ std::string formatWithIdAndText(const char* format, unsigned id, const std::stri
 
 std::string formatWithText(const char* format, const std::string& text) { return filled(format, {text}); }
 
+std::string formatWithTwoNumbers(const char* format, double first, double second) {
+  return filled(format, {first, second});
+}
+
+std::string formatWithCountTextAndNumber(const char* format, unsigned count, const std::string& text, double number) {
+  return filled(format, {count, text, number});
+}
+
 }  // namespace virelo

@@ -13,5 +13,9 @@ std::string formatWithNumber(const char* format, double value);
 std::string formatWithIdAndText(const char* format, unsigned id, const std::string& text);
 // One %s.
 std::string formatWithText(const char* format, const std::string& text);
+// Two floating-point placeholders.
+std::string formatWithTwoNumbers(const char* format, double first, double second);
+// An integer, a %s and a floating-point placeholder, in that order.
+std::string formatWithCountTextAndNumber(const char* format, unsigned count, const std::string& text, double number);
 
 }  // namespace virelo

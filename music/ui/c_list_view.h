@@ -1,0 +1,97 @@
+// The library window (form 131): caption bar, menu bar, player panel,
+// library tree, song list or summary list, status line. It draws and
+// forwards; the frame routes its commands.
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "music/core/settings_store.h"
+#include "music/core/virelo_app.h"
+#include "music/playback/playback_frame.h"
+#include "music/ui/song_display_text.h"
+#include "music/ui/library_tree.h"
+
+class QAbstractButton;
+class QDial;
+class QLabel;
+class QMenuBar;
+class QSizeGrip;
+class QTreeView;
+
+namespace virelo {
+
+class CMainFrame;
+class SongListModel;
+
+class CListView : public QWidget {
+  Q_OBJECT
+ public:
+  CListView(CMainFrame& frame, VireloApp& app, LibraryServices& services, CdManager& cd);
+  ~CListView() override;
+
+  // The first show: panel state from XDATA, the menu bar, the PC library
+  // in the tree with its all-songs node selected, then the open request of
+  // the process's command line.
+  void initialUpdate(const std::optional<XData>& stored, const std::string& commandLine);
+
+  LibraryTree& tree() { return *tree_; }
+  QMenuBar& menuBar() { return *menuBar_; }
+  QWidget* control(int id) const;
+
+  int volumeLevel() const;
+  void setVolumeLevel(int level);
+  int repeatMode() const { return repeatMode_; }
+  bool shuffle() const { return shuffle_; }
+  void toggleShuffle();
+  void cycleRepeat();
+
+  // SelectionChanged: the status line and the right-hand list follow the
+  // tree's selected node. `force` refills a group already shown.
+  void selectionChanged(bool force = false);
+  // The song list shows this group, or the summary list when none.
+  void ShowGroup(SongGroup* group, bool force);
+  SongGroup* shownGroup() const;
+  QString statusText() const;
+
+  // The play button's look and the play, previous and next buttons'
+  // states as the controller's panel says; the song display is cleared
+  // when nothing is showing.
+  void setPanel(const PanelState& panel);
+  void showSong(const SongDisplayLines& lines);
+  void markPlaying(const SongRecord* record);
+  bool playButtonEnabled() const;
+  // Tooltip of the maximise button, and its look, follow the frame's state.
+  void frameStateChanged();
+  void setActiveCaption(bool active);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  QAbstractButton* addButton(int id, const QString& text);
+  void applyLayout();
+
+  CMainFrame& frame_;
+  VireloApp& app_;
+  LibraryTree* tree_ = nullptr;
+  QTreeView* songList_ = nullptr;
+  SongListModel* songModel_ = nullptr;
+  QTreeView* summaryList_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
+  QLabel* songDisplay_ = nullptr;
+  QDial* volume_ = nullptr;
+  QLabel* statusLine_ = nullptr;
+  QSizeGrip* sizeGrip_ = nullptr;
+  std::map<int, QAbstractButton*> buttons_;
+  int repeatMode_ = 0;
+  bool shuffle_ = false;
+  bool activeCaption_ = true;
+};
+
+}  // namespace virelo

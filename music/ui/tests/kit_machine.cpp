@@ -1,0 +1,64 @@
+#include "music/ui/tests/kit_machine.h"
+
+#include <stdlib.h>
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/win/machine.h"
+#include "platform/win/paths.h"
+
+namespace uitest {
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "virelo_ui_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+KitMachine::KitMachine(const std::string& language) {
+  std::string base = std::filesystem::temp_directory_path().string() + "/kl570-ui-XXXXXX";
+  if (!::mkdtemp(base.data())) throw std::runtime_error("mkdtemp failed");
+  folder_ = base;
+  std::string command = std::string(KL570_BINARY) + " machine init '" + folder_ + "' --os xp --lang " + language +
+                        " >/dev/null";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("kl570 machine init failed");
+  win::SelectMachine(folder_);
+  // Libraries the music manager loads (usb.dll) carry their own platform
+  // and find the machine as a program does.
+  ::setenv("KL570_MACHINE", folder_.c_str(), 1);
+  // The tests are the music manager: its program folder, list file and texts.
+  win::SetProgramIdentity("Virelo");
+}
+
+KitMachine::~KitMachine() {
+  ::unsetenv("KL570_MACHINE");
+  win::SelectMachine("");
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+int KitMachine::kl570(const std::string& arguments) const {
+  std::string command = std::string(KL570_BINARY) + " --machine '" + folder_ + "' " + arguments + " >/dev/null";
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string KitMachine::hostPath(const std::string& windowsPath) const { return win::HostPathOf(windowsPath); }
+
+}  // namespace uitest
