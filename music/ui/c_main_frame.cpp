@@ -85,7 +85,9 @@ CMainFrame::CMainFrame(VireloApp& app, std::string commandLine)
 
 CMainFrame::~CMainFrame() {
   release();
-  // The views go while the frame they call is still whole.
+  // The views go while the frame they call is still whole, and the tree no
+  // longer tells it anything.
+  if (listView_) listView_->tree().disconnect(this);
   delete listView_;
   listView_ = nullptr;
   delete playerView_;
