@@ -31,8 +31,8 @@ struct PanelButton {
 };
 constexpr PanelButton kPanelButtons[] = {
     {kExitCommand, "\u2715"},       {kMaximiseCommand, "\u25a1"}, {kSwitchToMiniCommand, "S"},
-    {kMinimiseCommand, "\u2013"},   {kPreviousCommand, "\u23ee"}, {kPlayPauseCommand, "\u25b6"},
-    {kNextCommand, "\u23ed"},       {kAddCommand, "+"},           {kShuffleCommand, "\u21c4"},
+    {kMinimiseCommand, "\u2013"},   {kPreviousCommand, "\u25c0\u25c0"}, {kPlayPauseCommand, "\u25b6"},
+    {kNextCommand, "\u25b6\u25b6"},       {kAddCommand, "+"},           {kShuffleCommand, "\u21c4"},
     {kRepeatCommand, "\u21bb"},     {kLogoButtonId, "Virelo"},
 };
 
@@ -203,7 +203,9 @@ void CListView::applyLayout() {
   songList_->setGeometry(layout[kSongListId]);
   summaryList_->setGeometry(layout[kSummaryListId]);
   QSize bar = menuBar_->sizeHint();
-  menuBar_->setGeometry(4, kCaptionBarHeight, std::min(bar.width(), std::max(0, width() - 8)), 17);
+  // At least as tall as its titles, or the bar hides them all behind its
+  // extension button.
+  menuBar_->setGeometry(4, kCaptionBarHeight, std::min(bar.width(), std::max(0, width() - 8)), std::max(17, bar.height()));
 }
 
 void CListView::resizeEvent(QResizeEvent*) { applyLayout(); }

@@ -22,7 +22,7 @@ struct MiniButton {
 constexpr MiniButton kMiniButtons[] = {
     {kMiniExitId, kExitCommand, "\u2715"},          {kMiniSwitchId, kSwitchModeCommand, "Z"},
     {kMiniMinimiseId, kMinimiseCommand, "_"},       {kMiniPlayId, kPlayPauseCommand, "\u25b6"},
-    {kMiniPreviousId, kPreviousCommand, "\u23ee"},  {kMiniNextId, kNextCommand, "\u23ed"},
+    {kMiniPreviousId, kPreviousCommand, "\u25c0\u25c0"},  {kMiniNextId, kNextCommand, "\u25b6\u25b6"},
 };
 
 }  // namespace
