@@ -1,13 +1,8 @@
 #include "music/ui/c_list_view.h"
 
-#include <QDial>
 #include <QHeaderView>
-#include <QLabel>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSizeGrip>
-#include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
 
@@ -15,28 +10,43 @@
 #include "music/ui/c_main_frame.h"
 #include "music/ui/frame_ids.h"
 #include "music/ui/frame_layout.h"
-#include "music/ui/qt_menus.h"
+#include "music/ui/size_grip.h"
+#include "music/ui/skin_button.h"
+#include "music/ui/skin_menu_bar.h"
+#include "music/ui/skin_pictures.h"
+#include "music/ui/song_display.h"
+#include "music/ui/sort_header.h"
 #include "music/ui/song_list_model.h"
+#include "music/ui/status_line.h"
 #include "music/ui/status_line_text.h"
+#include "music/ui/volume_knob.h"
 #include "platform/ui/ansi_qt.h"
 
 namespace virelo {
 namespace {
 
-// The buttons of the panel and the caption bar, with the text they carry
-// until the skin's pictures take their place.
+// The buttons of the caption bar and the panel: their pictures (base
+// look, then the looks 1 and 2) and set-up flags.
 struct PanelButton {
   int id;
-  const char* text;
+  int image;
+  int flags;
+  int look1 = 0;
+  int look2 = 0;
 };
 constexpr PanelButton kPanelButtons[] = {
-    {kExitCommand, "\u2715"},       {kMaximiseCommand, "\u25a1"}, {kSwitchToMiniCommand, "S"},
-    {kMinimiseCommand, "\u2013"},   {kPreviousCommand, "\u25c0\u25c0"}, {kPlayPauseCommand, "\u25b6"},
-    {kNextCommand, "\u25b6\u25b6"},       {kAddCommand, "+"},           {kShuffleCommand, "\u21c4"},
-    {kRepeatCommand, "\u21bb"},     {kLogoButtonId, "Virelo"},
+    {kExitCommand, 136, 0},
+    {kMaximiseCommand, 137, 0, 139},
+    {kSwitchToMiniCommand, 140, 0},
+    {kMinimiseCommand, 138, 0},
+    {kPreviousCommand, 166, 0x25},
+    {kPlayPauseCommand, 135, 0x25, 169, 168},
+    {kNextCommand, 165, 0x25},
+    {kAddCommand, 150, 0x31},
+    {kShuffleCommand, 151, 0x31, 152},
+    {kRepeatCommand, 154, 0x31, 156, 157},
+    {kLogoButtonId, 170, 0x11},
 };
-
-const char* kRepeatTexts[] = {"\u21bb", "\u21bb1", "\u21bb\u2217"};
 
 }  // namespace
 
@@ -44,38 +54,28 @@ CListView::CListView(CMainFrame& frame, VireloApp& app, LibraryServices& service
     : QWidget(&frame), frame_(frame), app_(app) {
   setObjectName("131");
   setAutoFillBackground(false);
-  for (const PanelButton& b : kPanelButtons) addButton(b.id, QString::fromUtf8(b.text));
-  buttons_[kShuffleCommand]->setCheckable(true);
+  const ControlLayout layout = LayoutLibraryWindow(size());
+  for (const PanelButton& b : kPanelButtons) {
+    SkinButton* button = addButton(b.id);
+    button->setup(layout.at(b.id), b.image, b.flags);
+    button->setLooks(b.look1, b.look2);
+  }
 
-  menuBar_ = new QMenuBar(this);
-  menuBar_->setObjectName(QString::number(kMenuBarId));
-  menuBar_->setNativeMenuBar(false);
+  menuBar_ = new SkinMenuBar(kMenuBarId, this);
 
-  songDisplay_ = new QLabel(this);
-  songDisplay_->setObjectName(QString::number(kLibrarySongDisplayId));
-  songDisplay_->setAlignment(Qt::AlignCenter);
-  songDisplay_->setFrameShape(QFrame::StyledPanel);
-  songDisplay_->setStyleSheet("QLabel { background: #d6dbbd; color: #40201c; border-radius: 6px; }");
-  songDisplay_->setText("Virelo");
+  songDisplay_ = new SongDisplay(kLibrarySongDisplayId, true, frame_.playback(), app_.texts(), this);
 
-  volume_ = new QDial(this);
-  volume_->setObjectName(QString::number(kLibraryVolumeId));
-  volume_->setRange(0, 15);
-  volume_->setValue(8);
-  volume_->setToolTip(ui::FromAnsi(app_.LanguageText(kLibraryVolumeId)));
+  volume_ = new VolumeKnob(kLibraryVolumeId, this);
+  if (const char* tip = app_.LanguageText(kLibraryVolumeId)) volume_->setToolTip(ui::FromAnsi(tip));
 
-  statusLine_ = new QLabel(this);
-  statusLine_->setObjectName(QString::number(kStatusLineId));
-  statusLine_->setAlignment(Qt::AlignCenter);
-  statusLine_->setStyleSheet("QLabel { color: #40201c; }");
-
-  sizeGrip_ = new QSizeGrip(this);
-  sizeGrip_->setObjectName(QString::number(kSizeGripId));
+  statusLine_ = new StatusLine(kStatusLineId, this);
+  sizeGrip_ = new SizeGrip(kSizeGripId, this);
 
   tree_ = new LibraryTree(services, cd, this);
   songModel_ = new SongListModel(app_.texts(), this);
   songList_ = new QTreeView(this);
   songList_->setObjectName(QString::number(kSongListId));
+  songList_->setHeader(new SortHeader(songList_));
   songList_->setRootIsDecorated(false);
   songList_->setUniformRowHeights(true);
   songList_->setAllColumnsShowFocus(true);
@@ -87,7 +87,7 @@ CListView::CListView(CMainFrame& frame, VireloApp& app, LibraryServices& service
   summaryList_->setRootIsDecorated(false);
   summaryList_->hide();
   connect(tree_, &LibraryTree::selectionMoved, this, [this] { selectionChanged(); });
-  connect(volume_, &QDial::valueChanged, this, [this](int level) { frame_.applyVolumeLevel(level); });
+  connect(volume_, &VolumeKnob::levelStepped, this, [this](int level) { frame_.applyVolumeLevel(level); });
   // Nothing can play until the playback controller says otherwise.
   setPanel(PanelState{});
   applyLayout();
@@ -95,17 +95,15 @@ CListView::CListView(CMainFrame& frame, VireloApp& app, LibraryServices& service
 
 CListView::~CListView() = default;
 
-QAbstractButton* CListView::addButton(int id, const QString& text) {
-  auto* button = new QToolButton(this);
-  button->setObjectName(QString::number(id));
-  button->setText(text);
-  button->setAutoRaise(id == kExitCommand || id == kMaximiseCommand || id == kSwitchToMiniCommand ||
-                       id == kMinimiseCommand);
-  button->setFocusPolicy(Qt::NoFocus);
+SkinButton* CListView::addButton(int id) {
+  auto* button = new SkinButton(id, this);
   const char* tip = app_.LanguageText(id == kMaximiseCommand ? kRestoreTooltipText : id);
   if (tip) button->setToolTip(ui::FromAnsi(tip));
   int command = id == kLogoButtonId ? kAboutCommand : id;
-  connect(button, &QToolButton::clicked, this, [this, command] { frame_.onCommand(command); });
+  // A button's command goes where the menu's would, with the same rules.
+  connect(button, &SkinButton::clicked, this, [this, command] {
+    if (frame_.commandEnabled(command)) frame_.onCommand(command);
+  });
   buttons_[id] = button;
   return button;
 }
@@ -120,11 +118,12 @@ void CListView::initialUpdate(const std::optional<XData>& stored, const std::str
   XData data = stored.value_or(XData{});
   repeatMode_ = static_cast<int>(data.repeatMode);
   shuffle_ = data.shuffle != 0;
-  buttons_[kShuffleCommand]->setChecked(shuffle_);
-  buttons_[kRepeatCommand]->setText(QString::fromUtf8(kRepeatTexts[repeatMode_ % 3]));
+  repeatMode_ = std::clamp(repeatMode_, 0, 2);
+  buttons_[kShuffleCommand]->SetLook(shuffle_ ? 1 : 0);
+  buttons_[kRepeatCommand]->SetLook(repeatMode_);
   setVolumeLevel(static_cast<int>(data.volumeStep));
   frame_.applyVolumeLevel(volumeLevel());
-  FillMenuBar(*menuBar_, frame_.mainMenu(), frame_);
+  menuBar_->setMenu(frame_.mainMenu(), frame_);
   applyLayout();
   tree_->loadPcLibrary();
   tree_->selectTreeItem(tree_->pcLibrary().allSongsItem());
@@ -132,18 +131,18 @@ void CListView::initialUpdate(const std::optional<XData>& stored, const std::str
   if (!commandLine.empty()) frame_.runOpenRequest(commandLine);
 }
 
-int CListView::volumeLevel() const { return volume_->value(); }
+int CListView::volumeLevel() const { return volume_->level(); }
 
-void CListView::setVolumeLevel(int level) { volume_->setValue(std::clamp(level, 0, 15)); }
+void CListView::setVolumeLevel(int level) { volume_->setLevel(level); }
 
 void CListView::toggleShuffle() {
   shuffle_ = !shuffle_;
-  buttons_[kShuffleCommand]->setChecked(shuffle_);
+  buttons_[kShuffleCommand]->SetLook(shuffle_ ? 1 : 0);
 }
 
 void CListView::cycleRepeat() {
   repeatMode_ = (repeatMode_ + 1) % 3;
-  buttons_[kRepeatCommand]->setText(QString::fromUtf8(kRepeatTexts[repeatMode_]));
+  buttons_[kRepeatCommand]->SetLook(repeatMode_);
 }
 
 void CListView::selectionChanged(bool force) {
@@ -164,26 +163,22 @@ SongGroup* CListView::shownGroup() const { return songModel_->group(); }
 QString CListView::statusText() const { return statusLine_->text(); }
 
 void CListView::setPanel(const PanelState& panel) {
-  buttons_[kPlayPauseCommand]->setText(QString::fromUtf8(PlayLookGlyph(panel.look)));
-  buttons_[kPlayPauseCommand]->setEnabled(panel.playEnabled);
-  buttons_[kPreviousCommand]->setEnabled(panel.navEnabled);
-  buttons_[kNextCommand]->setEnabled(panel.navEnabled);
-  if (!panel.showing) songDisplay_->setText("Virelo");
-}
-
-void CListView::showSong(const SongDisplayLines& lines) {
-  songDisplay_->setText(ui::FromAnsi(lines.name) + "\n" + ui::FromAnsi(lines.row));
+  buttons_[kPlayPauseCommand]->SetLook(static_cast<int>(panel.look));
+  buttons_[kPlayPauseCommand]->Enable(panel.playEnabled);
+  buttons_[kPreviousCommand]->Enable(panel.navEnabled);
+  buttons_[kNextCommand]->Enable(panel.navEnabled);
+  songDisplay_->setShowing(panel.showing);
 }
 
 void CListView::markPlaying(const SongRecord* record) { songModel_->setPlaying(record); }
 
-bool CListView::playButtonEnabled() const { return buttons_.at(kPlayPauseCommand)->isEnabled(); }
+bool CListView::playButtonEnabled() const { return buttons_.at(kPlayPauseCommand)->enabled(); }
 
 void CListView::frameStateChanged() {
   bool maximised = frame_.isMaximized();
   const char* tip = app_.LanguageText(maximised ? kMaximiseCommand : kRestoreTooltipText);
   buttons_[kMaximiseCommand]->setToolTip(tip ? ui::FromAnsi(tip) : QString());
-  buttons_[kMaximiseCommand]->setText(QString::fromUtf8(maximised ? "\u2750" : "\u25a1"));
+  buttons_[kMaximiseCommand]->SetLook(maximised ? 1 : 0);
   sizeGrip_->setVisible(!maximised);
 }
 
@@ -194,7 +189,7 @@ void CListView::setActiveCaption(bool active) {
 
 void CListView::applyLayout() {
   ControlLayout layout = LayoutLibraryWindow(size());
-  for (auto& [id, button] : buttons_) button->setGeometry(layout[id]);
+  for (auto& [id, button] : buttons_) button->move(layout[id].topLeft());
   songDisplay_->setGeometry(layout[kLibrarySongDisplayId]);
   volume_->setGeometry(layout[kLibraryVolumeId]);
   statusLine_->setGeometry(layout[kStatusLineId]);
@@ -203,27 +198,32 @@ void CListView::applyLayout() {
   songList_->setGeometry(layout[kSongListId]);
   summaryList_->setGeometry(layout[kSummaryListId]);
   QSize bar = menuBar_->sizeHint();
-  // At least as tall as its titles, or the bar hides them all behind its
-  // extension button.
-  menuBar_->setGeometry(4, kCaptionBarHeight, std::min(bar.width(), std::max(0, width() - 8)), std::max(17, bar.height()));
+  menuBar_->setGeometry(4, kCaptionBarHeight, std::min(bar.width(), std::max(0, width() - 8)), bar.height());
 }
 
 void CListView::resizeEvent(QResizeEvent*) { applyLayout(); }
 
 void CListView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor(0xE6, 0xE4, 0xD8));
+  // The background picture scaled to the window; of a smaller window only
+  // the part that fits is used.
+  QImage background = SkinBitmap(174);
+  if (width() <= background.width() && height() <= background.height())
+    p.drawImage(QPoint(0, 0), background, QRect(0, 0, width(), height()));
+  else
+    p.drawImage(rect(), background);
   QRect caption(0, 0, width(), kCaptionBarHeight);
-  QLinearGradient shade(caption.topLeft(), caption.bottomLeft());
-  shade.setColorAt(0, activeCaption_ ? QColor(0xF4, 0xF1, 0xE4) : QColor(0xE8, 0xE8, 0xE8));
-  shade.setColorAt(1, activeCaption_ ? QColor(0xC9, 0xC2, 0xA4) : QColor(0xC8, 0xC8, 0xC8));
-  p.fillRect(caption, shade);
+  p.drawImage(caption, SkinBitmap(activeCaption_ ? 141 : 142));
   p.setPen(activeCaption_ ? Qt::black : QColor(0x80, 0x80, 0x80));
-  p.drawText(QRect(width() / 2 - 30, 2, 120, 19), Qt::AlignLeft | Qt::AlignVCenter, "Virelo");
-  // The panel behind the player controls.
-  p.fillRect(QRect(0, kCaptionBarHeight + 17, width(), 55), QColor(0xD8, 0xD3, 0xBE));
-  p.setPen(QColor(0x80, 0x80, 0x80));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  p.drawText(QRect(width() / 2 - 30, 2, 120, kCaptionBarHeight - 4), Qt::AlignLeft | Qt::AlignVCenter, "Virelo");
+  if (!frame_.isMaximized()) {
+    // The frame's border with its highlight along the top and the left.
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setPen(QColor(0xE4, 0xE4, 0xE4));
+    p.drawLine(1, 1, width() - 2, 1);
+    p.drawLine(1, 1, 1, height() - 2);
+  }
 }
 
 void CListView::mousePressEvent(QMouseEvent* event) {

@@ -11,20 +11,20 @@
 #include "music/core/settings_store.h"
 #include "music/core/virelo_app.h"
 #include "music/playback/playback_frame.h"
-#include "music/ui/song_display_text.h"
 #include "music/ui/library_tree.h"
 
-class QAbstractButton;
-class QDial;
-class QLabel;
-class QMenuBar;
-class QSizeGrip;
 class QTreeView;
 
 namespace virelo {
 
 class CMainFrame;
+class SizeGrip;
+class SkinButton;
+class SkinMenuBar;
+class SongDisplay;
 class SongListModel;
+class StatusLine;
+class VolumeKnob;
 
 class CListView : public QWidget {
   Q_OBJECT
@@ -38,7 +38,7 @@ class CListView : public QWidget {
   void initialUpdate(const std::optional<XData>& stored, const std::string& commandLine);
 
   LibraryTree& tree() { return *tree_; }
-  QMenuBar& menuBar() { return *menuBar_; }
+  SkinMenuBar& menuBar() { return *menuBar_; }
   QWidget* control(int id) const;
 
   int volumeLevel() const;
@@ -60,7 +60,7 @@ class CListView : public QWidget {
   // states as the controller's panel says; the song display is cleared
   // when nothing is showing.
   void setPanel(const PanelState& panel);
-  void showSong(const SongDisplayLines& lines);
+  SongDisplay& songDisplay() { return *songDisplay_; }
   void markPlaying(const SongRecord* record);
   bool playButtonEnabled() const;
   // Tooltip of the maximise button, and its look, follow the frame's state.
@@ -74,7 +74,7 @@ class CListView : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  QAbstractButton* addButton(int id, const QString& text);
+  SkinButton* addButton(int id);
   void applyLayout();
 
   CMainFrame& frame_;
@@ -83,12 +83,12 @@ class CListView : public QWidget {
   QTreeView* songList_ = nullptr;
   SongListModel* songModel_ = nullptr;
   QTreeView* summaryList_ = nullptr;
-  QMenuBar* menuBar_ = nullptr;
-  QLabel* songDisplay_ = nullptr;
-  QDial* volume_ = nullptr;
-  QLabel* statusLine_ = nullptr;
-  QSizeGrip* sizeGrip_ = nullptr;
-  std::map<int, QAbstractButton*> buttons_;
+  SkinMenuBar* menuBar_ = nullptr;
+  SongDisplay* songDisplay_ = nullptr;
+  VolumeKnob* volume_ = nullptr;
+  StatusLine* statusLine_ = nullptr;
+  SizeGrip* sizeGrip_ = nullptr;
+  std::map<int, SkinButton*> buttons_;
   int repeatMode_ = 0;
   bool shuffle_ = false;
   bool activeCaption_ = true;

@@ -19,7 +19,9 @@
 #include "music/ui/c_player_view.h"
 #include "music/ui/menu_resources.h"
 #include "music/ui/refresh_command.h"
-#include "music/ui/song_display_text.h"
+#include "music/ui/skin_pictures.h"
+#include "music/ui/song_display.h"
+#include "platform/ui/skin_mask.h"
 #include "platform/ui/device_change_watcher.h"
 #include "platform/ui/top_level_window.h"
 #include "platform/win/codepage.h"
@@ -213,10 +215,8 @@ void CMainFrame::updateWindowShape() {
   if (geometry() == regionFor_ && !region_.isEmpty()) return;
   regionFor_ = geometry();
   if (windowMode_ == kMiniPlayerMode) {
-    // The skin's mask (bitmap 189) cuts the mini player's outline.
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, kMiniPlayerWidth, kMiniPlayerHeight), 12, 12);
-    region_ = QRegion(path.toFillPolygon().toPolygon());
+    // Every set pixel of the skin's mask (bitmap 189) is cut out.
+    region_ = ui::RegionCuttingSetPixels(SkinBitmap(kMiniPlayerMask));
   } else {
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, width(), height()), kCornerEllipse / 2.0, kCornerEllipse / 2.0);
@@ -325,15 +325,11 @@ void CMainFrame::panelChanged(const PanelState& panel) {
   navEnabled_ = panel.navEnabled;
   if (listView_) listView_->setPanel(panel);
   if (playerView_) playerView_->setPanel(panel);
-  if (panel.showing) redrawSongDisplay();
 }
 
 void CMainFrame::redrawSongDisplay() {
-  if (playback_->playLook() == PlayLook::Play && !playback_->engines().isOpen()) return;
-  SongDisplayLines lines =
-      SongDisplayAt(playback_->nowPlaying(), playback_->lyrics(), playback_->engines().position());
-  if (windowMode_ == kMiniPlayerMode && playerView_) playerView_->showSong(lines);
-  else if (listView_) listView_->showSong(lines);
+  if (windowMode_ == kMiniPlayerMode && playerView_) playerView_->songDisplay().Redraw();
+  else if (listView_) listView_->songDisplay().Redraw();
 }
 
 void CMainFrame::markPlaying(const SongRecord* record) {

@@ -1,14 +1,16 @@
 #include "music/ui/c_player_view.h"
 
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSlider>
-#include <QToolButton>
 
 #include "music/ui/c_main_frame.h"
 #include "music/ui/frame_ids.h"
 #include "music/ui/frame_layout.h"
+#include "music/ui/mini_player_snap.h"
+#include "music/ui/mini_volume.h"
+#include "music/ui/skin_button.h"
+#include "music/ui/skin_pictures.h"
+#include "music/ui/song_display.h"
 #include "platform/ui/ansi_qt.h"
 
 namespace virelo {
@@ -17,12 +19,18 @@ namespace {
 struct MiniButton {
   int id;
   int command;  // what the frame is asked to do
-  const char* text;
+  int image;
+  int flags;
+  int look1 = 0;
+  int look2 = 0;
 };
 constexpr MiniButton kMiniButtons[] = {
-    {kMiniExitId, kExitCommand, "\u2715"},          {kMiniSwitchId, kSwitchModeCommand, "Z"},
-    {kMiniMinimiseId, kMinimiseCommand, "_"},       {kMiniPlayId, kPlayPauseCommand, "\u25b6"},
-    {kMiniPreviousId, kPreviousCommand, "\u25c0\u25c0"},  {kMiniNextId, kNextCommand, "\u25b6\u25b6"},
+    {kMiniExitId, kExitCommand, 185, 0},
+    {kMiniSwitchId, kSwitchModeCommand, 187, 0},
+    {kMiniMinimiseId, kMinimiseCommand, 186, 0},
+    {kMiniPlayId, kPlayPauseCommand, 190, 0x25, 193, 220},
+    {kMiniPreviousId, kPreviousCommand, 191, 0x25},
+    {kMiniNextId, kNextCommand, 192, 0x25},
 };
 
 }  // namespace
@@ -32,45 +40,34 @@ CPlayerView::CPlayerView(CMainFrame& frame, VireloApp& app) : QWidget(&frame), f
   resize(kMiniPlayerWidth, kMiniPlayerHeight);
   const ControlLayout& layout = MiniPlayerLayout();
   for (const MiniButton& b : kMiniButtons) {
-    auto* button = new QToolButton(this);
-    button->setObjectName(QString::number(b.id));
-    button->setText(QString::fromUtf8(b.text));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoRaise(b.id == kMiniExitId || b.id == kMiniSwitchId || b.id == kMiniMinimiseId);
-    button->setGeometry(layout.at(b.id));
+    auto* button = new SkinButton(b.id, this);
+    button->setup(layout.at(b.id), b.image, b.flags);
+    button->setLooks(b.look1, b.look2);
     if (const char* tip = app_.LanguageText(b.id)) button->setToolTip(ui::FromAnsi(tip));
     int command = b.command;
-    connect(button, &QToolButton::clicked, this, [this, command] { frame_.onCommand(command); });
+    connect(button, &SkinButton::clicked, this, [this, command] {
+      if (frame_.commandEnabled(command)) frame_.onCommand(command);
+    });
     buttons_[b.id] = button;
   }
-  songDisplay_ = new QLabel("Virelo", this);
-  songDisplay_->setObjectName(QString::number(kMiniSongDisplayId));
-  songDisplay_->setAlignment(Qt::AlignCenter);
-  songDisplay_->setStyleSheet("QLabel { background: #d6dbbd; color: #40201c; border-radius: 6px; }");
+  songDisplay_ = new SongDisplay(kMiniSongDisplayId, false, frame_.playback(), app_.texts(), this);
   songDisplay_->setGeometry(layout.at(kMiniSongDisplayId));
-  volume_ = new QSlider(Qt::Vertical, this);
-  volume_->setObjectName(QString::number(kMiniVolumeId));
-  volume_->setRange(0, 15);
-  volume_->setValue(8);
+  volume_ = new MiniVolume(kMiniVolumeId, this);
   volume_->setGeometry(layout.at(kMiniVolumeId));
   if (const char* tip = app_.LanguageText(kMiniVolumeId)) volume_->setToolTip(ui::FromAnsi(tip));
-  connect(volume_, &QSlider::valueChanged, this, [this](int level) { frame_.applyVolumeLevel(level); });
+  connect(volume_, &MiniVolume::levelChosen, this, [this](int level) { frame_.applyVolumeLevel(level); });
   setPanel(PanelState{});
 }
 
-int CPlayerView::volumeLevel() const { return volume_->value(); }
-void CPlayerView::setVolumeLevel(int level) { volume_->setValue(std::clamp(level, 0, 15)); }
+int CPlayerView::volumeLevel() const { return volume_->level(); }
+void CPlayerView::setVolumeLevel(int level) { volume_->setLevel(level); }
 
 void CPlayerView::setPanel(const PanelState& panel) {
-  buttons_[kMiniPlayId]->setText(QString::fromUtf8(PlayLookGlyph(panel.look)));
-  buttons_[kMiniPlayId]->setEnabled(panel.playEnabled);
-  buttons_[kMiniPreviousId]->setEnabled(panel.navEnabled);
-  buttons_[kMiniNextId]->setEnabled(panel.navEnabled);
-  if (!panel.showing) songDisplay_->setText("Virelo");
-}
-
-void CPlayerView::showSong(const SongDisplayLines& lines) {
-  songDisplay_->setText(ui::FromAnsi(lines.name) + "\n" + ui::FromAnsi(lines.row));
+  buttons_[kMiniPlayId]->SetLook(static_cast<int>(panel.look));
+  buttons_[kMiniPlayId]->Enable(panel.playEnabled);
+  buttons_[kMiniPreviousId]->Enable(panel.navEnabled);
+  buttons_[kMiniNextId]->Enable(panel.navEnabled);
+  songDisplay_->setShowing(panel.showing);
 }
 
 QWidget* CPlayerView::control(int id) const {
@@ -79,15 +76,7 @@ QWidget* CPlayerView::control(int id) const {
   return findChild<QWidget*>(QString::number(id));
 }
 
-void CPlayerView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  QLinearGradient shade(0, 0, 0, height());
-  shade.setColorAt(0, QColor(0xF0, 0xEC, 0xDC));
-  shade.setColorAt(1, QColor(0xC4, 0xBC, 0x9C));
-  p.fillRect(rect(), shade);
-  p.setPen(QColor(0x80, 0x80, 0x80));
-  p.drawRoundedRect(rect().adjusted(0, 0, -1, -1), 8, 8);
-}
+void CPlayerView::paintEvent(QPaintEvent*) { QPainter(this).drawImage(0, 0, SkinBitmap(132)); }
 
 void CPlayerView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
@@ -99,6 +88,11 @@ void CPlayerView::mouseMoveEvent(QMouseEvent* event) {
   if (dragging_) frame_.move(event->globalPosition().toPoint() - dragOffset_);
 }
 
-void CPlayerView::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void CPlayerView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragging_ || event->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  QRect dropped(event->globalPosition().toPoint() - dragOffset_, frame_.frameGeometry().size());
+  frame_.move(SnapToTaskbar(dropped, CurrentDesktop(frame_.screen())));
+}
 
 }  // namespace virelo

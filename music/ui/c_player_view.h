@@ -1,5 +1,6 @@
 // The mini player (form 130): a 315 x 64 strip with its buttons, song
-// display and volume bars. Dragging its background moves the frame.
+// display and volume bars, drawn from the skin. Dragging its background
+// moves the frame; where it is dropped it keeps clear of the taskbar.
 #pragma once
 
 #include <QPoint>
@@ -8,15 +9,13 @@
 
 #include "music/core/virelo_app.h"
 #include "music/playback/playback_frame.h"
-#include "music/ui/song_display_text.h"
-
-class QAbstractButton;
-class QLabel;
-class QSlider;
 
 namespace virelo {
 
 class CMainFrame;
+class MiniVolume;
+class SkinButton;
+class SongDisplay;
 
 class CPlayerView : public QWidget {
   Q_OBJECT
@@ -26,7 +25,7 @@ class CPlayerView : public QWidget {
   int volumeLevel() const;
   void setVolumeLevel(int level);
   void setPanel(const PanelState& panel);
-  void showSong(const SongDisplayLines& lines);
+  SongDisplay& songDisplay() { return *songDisplay_; }
   QWidget* control(int id) const;
 
  protected:
@@ -38,9 +37,9 @@ class CPlayerView : public QWidget {
  private:
   CMainFrame& frame_;
   VireloApp& app_;
-  std::map<int, QAbstractButton*> buttons_;
-  QLabel* songDisplay_ = nullptr;
-  QSlider* volume_ = nullptr;
+  std::map<int, SkinButton*> buttons_;
+  SongDisplay* songDisplay_ = nullptr;
+  MiniVolume* volume_ = nullptr;
   bool dragging_ = false;
   QPoint dragOffset_;
 };

@@ -20,6 +20,7 @@ inline constexpr int kLibraryMinWidth = 400;
 inline constexpr int kLibraryMinHeight = 260;
 inline constexpr int kCaptionBarHeight = 23;
 inline constexpr int kCornerEllipse = 10;
+inline constexpr int kMiniPlayerMask = 189;  // the skin's bitmap that shapes the mini player
 
 // Timers of the frame (the song display's 1975 is the playback controller's).
 inline constexpr win::UINT kDetectionTimer = 1978;    // one-shot

@@ -19,7 +19,7 @@ ControlLayout LayoutLibraryWindow(QSize view);
 const ControlLayout& MiniPlayerLayout();
 
 // Heights the layout does not take from the pictures.
-inline constexpr int kSongDisplayHeight = 47;
+inline constexpr int kSongDisplayHeight = 48;  // as its caps
 inline constexpr int kStatusLineHeight = 16;
 
 }  // namespace virelo

@@ -28,15 +28,6 @@ void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, CMainFrame& frame
 
 }  // namespace
 
-void FillMenuBar(QMenuBar& bar, const Menu& menu, CMainFrame& frame) {
-  bar.clear();
-  for (const MenuItem& item : menu.items) {
-    if (item.kind != MenuItem::Kind::Popup) continue;
-    QMenu* popup = bar.addMenu(ui::FromAnsi(item.caption));
-    fillMenu(*popup, item.items, frame);
-  }
-}
-
 QMenu* PopupMenu(const MenuItem& popup, CMainFrame& frame, QWidget* parent) {
   auto* menu = new QMenu(parent);
   fillMenu(*menu, popup.items, frame);

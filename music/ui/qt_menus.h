@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QMenu>
-#include <QMenuBar>
 
 #include "music/core/menu_model.h"
 
@@ -12,7 +11,6 @@ namespace virelo {
 
 class CMainFrame;
 
-void FillMenuBar(QMenuBar& bar, const Menu& menu, CMainFrame& frame);
 // A popup of the menu model as a menu of its own, owned by parent.
 QMenu* PopupMenu(const MenuItem& popup, CMainFrame& frame, QWidget* parent);
 

@@ -1,26 +1,45 @@
-// The two lines of the song display while a song plays or is paused: the
-// song's name, then its lyric line or the time played of its length.
+// The texts of the song display: the idle logo, or the song's line, then
+// its lyric line or its time line, and while the song is stopped its
+// album and artist.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "music/core/language_text.h"
 #include "music/core/song_record.h"
-#include "music/playback/playback_frame.h"
-#include "music/playback/lyric_engine.h"
+#include "music/playback/lyric_display.h"
 
 namespace virelo {
 
-struct SongDisplayLines {
-  std::string name;  // ANSI, as the record keeps it
-  std::string row;   // the lyric line, or "01:05 / 03:20"
+// What the time line shows; a click on it moves to the next.
+enum SongTimeMode : int { kTimeElapsed = 0, kTimeRemaining = 1, kTimeTotal = 2 };
+
+struct SongDisplayInput {
+  const SongRecord* song = nullptr;  // nullptr: nothing to show
+  bool libraryWindow = true;
+  bool playing = false;              // playing or paused
+  // Playing: the seek position while seeking, else the engine's; stopped:
+  // the last known position.
+  std::int64_t positionMs = 0;
+  SongRow row;                       // playing: what the lyric rule gives at the position
+  int timeMode = kTimeElapsed;
 };
 
-// The title, else the file name (a CD track keeps its title in the path).
-std::string SongDisplayName(const SongRecord& record);
-// The play button's face for each look, until the skin's strips take its
-// place (UTF-8).
-const char* PlayLookGlyph(PlayLook look);
-SongDisplayLines SongDisplayAt(const SongRecord& record, LyricEngine& lyrics, std::int64_t positionMs);
+struct SongDisplayLines {
+  bool logo = true;          // nothing to show: "Virelo" alone
+  std::string songLine;      // ANSI
+  std::string secondLine;    // the lyric line or the time line
+  bool lyricLine = false;
+  std::string albumLine;     // stopped: album and artist, or empty
+  bool seekBar = false;
+};
+
+// The file name; in the library window with the bit and sample rates when
+// the record has both.
+std::string SongLine(const SongRecord& record, bool libraryWindow);
+// The label of the mode (texts 61228, 61229, 61230) and the time it names.
+std::string TimeLine(const LanguageTexts& texts, int mode, std::int64_t positionMs, std::int32_t durationMs);
+SongDisplayLines ComposeSongDisplay(const SongDisplayInput& input, const LanguageTexts& texts);
 
 }  // namespace virelo

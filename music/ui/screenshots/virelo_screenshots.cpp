@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
@@ -25,6 +24,7 @@
 #include "music/ui/c_main_frame.h"
 #include "music/ui/menu_resources.h"
 #include "music/ui/qt_menus.h"
+#include "music/ui/skin_menu_bar.h"
 #include "music/ui/virelo_startup.h"
 #include "platform/ui/application_start.h"
 #include "music/core/file_utils.h"
@@ -188,13 +188,14 @@ int main(int argc, char** argv) {
 
   // The menu bar's popups, then each context menu over the tree.
   tree.selectTreeItem(tree.pcLibrary().allSongsItem());
-  QList<QAction*> titles = view.menuBar().actions();
-  for (int i = 0; i < titles.size(); ++i) {
-    view.menuBar().setActiveAction(titles[i]);
+  SkinMenuBar& bar = view.menuBar();
+  for (int i = 0; i < bar.titleCount(); ++i) {
+    bar.openPopup(i);
     settle(200);
-    QRect area = frame->frameGeometry().united(titles[i]->menu()->geometry());
+    QRect area = frame->frameGeometry().united(bar.popup(i)->geometry());
     shooter.shoot(prefix + QString("-menu-%1").arg(i + 1), area);
-    titles[i]->menu()->hide();
+    bar.popup(i)->hide();
+    settle(50);
   }
   for (const MenuItem& popup : frame->contextMenus().items) {
     QMenu* menu = PopupMenu(popup, *frame, frame.get());
