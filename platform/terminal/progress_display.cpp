@@ -83,7 +83,8 @@ std::string TerminalProgressLine(const ProgressState& s, const ProgressTiming& t
   if (s.size == 0) return FitToColumns(head + s.name, width);
   std::uint64_t done = std::min(s.done, s.size);
   head += Bar(done, s.size, columns >= 70 ? 20 : 10) + " " + PadLeft(Counts(done, s), Counts(s.size, s).size());
-  // The clock's fields keep their width, so the name does not jump about.
+  // The clock's fields keep their width while the task runs, so the name
+  // does not jump about.
   bool settled = timing.elapsedMs >= kSettleMs && done > 0;
   double perSecond = settled ? static_cast<double>(done) * 1000.0 / static_cast<double>(timing.elapsedMs) : 0;
   std::string clock;
@@ -91,8 +92,13 @@ std::string TerminalProgressLine(const ProgressState& s, const ProgressTiming& t
   std::string left;
   if (settled && done < s.size)
     left = Duration(static_cast<std::uint64_t>(static_cast<double>(s.size - done) / perSecond + 0.5)) + " left";
-  clock += " " + PadLeft(left, 12);
-  if (width - DisplayColumns(head + clock) - 1 >= kNameColumnsWanted) head += clock;
+  // A finished task has no time left to keep a place for.
+  if (done < s.size) clock += " " + PadLeft(left, 12);
+  // An empty field never costs the name a column; a filled one gives way
+  // when the name would be left too little.
+  int nameRoomWithClock = width - DisplayColumns(head + clock) - 1;
+  if (DisplayColumns(s.name) <= nameRoomWithClock || (settled && nameRoomWithClock >= kNameColumnsWanted))
+    head += clock;
   int nameRoom = width - DisplayColumns(head) - 1;
   if (nameRoom <= 0 || s.name.empty()) return FitToColumns(head, width);
   return head + " " + FitToColumns(s.name, nameRoom);
@@ -112,12 +118,14 @@ std::string PlainProgressLine(const ProgressState& s) {
 ProgressDisplay::~ProgressDisplay() { end(); }
 
 void ProgressDisplay::setJob(std::uint64_t position, std::uint64_t total) {
-  state_.jobPosition = position;
-  state_.jobTotal = total;
+  jobPosition_ = position;
+  jobTotal_ = total;
 }
 
 void ProgressDisplay::begin(std::string_view name, std::uint64_t size, ProgressUnit unit) {
   end();
+  state_.jobPosition = jobPosition_;
+  state_.jobTotal = jobTotal_;
   state_.name = name;
   state_.size = size;
   state_.unit = unit;
@@ -125,7 +133,8 @@ void ProgressDisplay::begin(std::string_view name, std::uint64_t size, ProgressU
   active_ = true;
   drawnOnce_ = false;
   beganMs_ = out_.clockMs();
-  draw(true);
+  if (out_.terminal) return draw(true);
+  if (!state_.name.empty()) printLine();
 }
 
 void ProgressDisplay::setName(std::string_view name) { state_.name = name; }
@@ -140,6 +149,10 @@ void ProgressDisplay::step(std::uint64_t done) {
   if (!active_) return;
   state_.done = done;
   if (out_.terminal) return draw(false);
+  printLine();
+}
+
+void ProgressDisplay::printLine() {
   std::string line = PlainProgressLine(state_) + "\n";
   std::fputs(line.c_str(), out_.stream);
   std::fflush(out_.stream);

@@ -50,9 +50,10 @@ class ProgressDisplay {
 
   bool onTerminal() const { return out_.terminal; }
 
-  // The place of the tasks that begin from now on among the job's.
+  // The place among the job's tasks of the task that begins next.
   void setJob(std::uint64_t position, std::uint64_t total);
-  // A new task and its bar; the bar of the one before is ended.
+  // A new task and its bar; the bar of the one before is ended. Off a
+  // terminal a task with a name starts with a line of its own.
   void begin(std::string_view name, std::uint64_t size, ProgressUnit unit);
   // The name beside the bar (the file in hand), drawn with the next change.
   void setName(std::string_view name);
@@ -70,6 +71,7 @@ class ProgressDisplay {
 
  private:
   void draw(bool force);
+  void printLine();
 
   TerminalOutput out_;
   ProgressState state_;
@@ -77,6 +79,7 @@ class ProgressDisplay {
   bool lineOpen_ = false;    // a bar stands on the terminal's current line
   bool drawnOnce_ = false;   // the task's bar has been drawn
   std::uint64_t beganMs_ = 0, drawnMs_ = 0;
+  std::uint64_t jobPosition_ = 0, jobTotal_ = 0;  // for the next task
 };
 
 }  // namespace terminal

@@ -3,8 +3,6 @@
 // The extraction dialog's job on the terminal: a progress bar per track,
 // the jitter errors counted at the end, and for MP3 the new files in the
 // PC library (and a list named after the album).
-#include <unistd.h>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -12,7 +10,9 @@
 #include <algorithm>
 #include <set>
 #include <sstream>
+#include <vector>
 
+#include "music/cd/cd_disc.h"
 #include "music/cd/cd_track_naming.h"
 #include "music/cd/extraction_job.h"
 #include "music/cd/extraction_library.h"
@@ -21,6 +21,7 @@
 #include "music/core/transfer_record_request.h"
 #include "music/core/transfer_ui_thread.h"
 #include "music/core/virelo_library_services.h"
+#include "platform/terminal/progress_display.h"
 #include "platform/win/codepage.h"
 #include "tools/kl570/cd_session.h"
 #include "tools/kl570/commands.h"
@@ -35,35 +36,36 @@ std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) { interrupted = true; }
 
-// A bar per track on a terminal (stderr), a line per track elsewhere
-// (stdout, in order with the report); the jitter errors of each finished
-// track are added up.
+// A bar per track with the audio read of it on a terminal (stderr), a
+// line per track elsewhere; the jitter errors of each finished track are
+// added up.
 class RipProgress : public virelo::ExtractionProgress {
  public:
-  RipProgress(virelo::CdManager& cd, std::atomic<bool>& cancel) : cd_(cd), cancel_(cancel), tty_(::isatty(2)) {}
+  RipProgress(virelo::CdManager& cd, std::atomic<bool>& cancel, std::vector<std::uint64_t> trackBytes)
+      : cd_(cd), cancel_(cancel), trackBytes_(std::move(trackBytes)) {}
   void currentFile(const std::string& path) override {
-    file_ = ForTerminal(path);
-    if (!tty_) {
-      std::printf("%s\n", file_.c_str());
-      std::fflush(stdout);
-    }
+    ++track_;
+    std::size_t index = static_cast<std::size_t>(track_ - 1);
+    bytes_ = index < trackBytes_.size() ? trackBytes_[index] : 0;
+    display_.setJob(static_cast<std::uint64_t>(track_), trackBytes_.size());
+    display_.begin(ForTerminal(path), bytes_, terminal::ProgressUnit::Bytes);
   }
   void progress(int percent, int) override {
     if (interrupted) cancel_ = true;
     if (percent >= 100) jitterErrors_ += cd_.jitterErrorCount();
-    if (!tty_) return;
-    int filled = percent * 30 / 100;
-    std::fprintf(stderr, "\r[%s%s] %3d%%  %s", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(30 - filled), '-').c_str(), percent, file_.c_str());
-    if (percent >= 100) std::fputc('\n', stderr);
+    display_.update(bytes_ * static_cast<std::uint64_t>(std::clamp(percent, 0, 100)) / 100);
   }
+  // The last track's bar left as it stands, before the report.
+  void finish() { display_.end(); }
   int jitterErrors() const { return jitterErrors_; }
 
  private:
   virelo::CdManager& cd_;
   std::atomic<bool>& cancel_;
-  bool tty_;
-  std::string file_;
+  std::vector<std::uint64_t> trackBytes_;
+  terminal::ProgressDisplay display_{stderr};
+  int track_ = 0;
+  std::uint64_t bytes_ = 0;
   int jitterErrors_ = 0;
 };
 
@@ -134,10 +136,14 @@ int RunCdRip(const CommandLine& call) {
   win::SetInteraction(std::make_shared<TerminalInteraction>(answer, std::vector<std::string>{}, std::nullopt));
   if (!virelo::PrepareOutputFolder(*job, services)) return Fail(ForTerminal(job->failure));
 
-  RipProgress progress(s.cd(), job->cancel);
+  std::vector<std::uint64_t> trackBytes;
+  for (const virelo::SongRecord& t : job->tracks)
+    trackBytes.push_back(static_cast<std::uint64_t>(std::max<std::int64_t>(virelo::TrackBytes(disc, t.cdTrack), 0)));
+  RipProgress progress(s.cd(), job->cancel, std::move(trackBytes));
   virelo::ExtractionContext context{s.cd(), &disc, services, &progress};
   auto previous = std::signal(SIGINT, onInterrupt);
   virelo::RunExtractionWorker(*job, context);
+  progress.finish();
   std::signal(SIGINT, previous);
   win::SetInteraction(nullptr);
 

@@ -14,6 +14,8 @@
 #include "music/core/settings_store.h"
 #include "music/playback/lyric_display.h"
 #include "music/playback/volume_level.h"
+#include "platform/terminal/terminal_output.h"
+#include "platform/terminal/text_columns.h"
 #include "platform/win/machine.h"
 #include "tools/kl570/commands.h"
 
@@ -271,6 +273,9 @@ void PlayTerminal::drawStatus() {
     status_ += " " + PlayTimeTenths(controller_->engines().position()) + " / " + PlayTime(panel_.showing->durationMs);
     if (!lyric_.empty()) status_ += "   " + ForTerminal(lyric_);
   }
+  // A line longer than the terminal would wrap, and the next redraw could
+  // no longer take it back.
+  status_ = terminal::FitToColumns(status_, terminal::TerminalColumns(STDOUT_FILENO) - 1);
   std::printf("\r\033[K%s", status_.c_str());
   std::fflush(stdout);
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -58,7 +59,7 @@ std::vector<std::string> TerminalInteraction::pickFiles(const win::FilePickReque
 
 std::optional<std::string> TerminalInteraction::pickFolder(const std::string&) { return folder_; }
 
-TerminalProgress::TerminalProgress() : tty_(::isatty(STDERR_FILENO) != 0) {
+TerminalProgress::TerminalProgress() {
   // The first Ctrl-C is the dialog's Cancel; a second one ends the program.
   struct sigaction action {};
   action.sa_handler = onInterrupt;
@@ -75,32 +76,30 @@ void TerminalProgress::operator()(const virelo::TransferDialogState& state, vire
   std::lock_guard lock(TerminalMutex());
   if (interrupted && state.open && state.setup.cancelShown && !dialog.cancelled()) {
     dialog.pressCancel();
-    std::fprintf(stderr, "%sinterrupted: stopping after the file in hand\n", tty_ ? "\n" : "");
+    display_.message("interrupted: stopping after the file in hand");
   }
   if (!state.open) {
-    if (tty_) std::fputc('\n', stderr);
-    lastPosition_ = -1;
-    lastFile_.clear();
+    if (open_) display_.end();
+    open_ = false;
     return;
   }
-  if (lastPosition_ < 0) std::fprintf(stderr, "%s\n", ForTerminal(state.setup.caption).c_str());
-  // Elsewhere than on a terminal a line stands for a file done.
-  bool redraw = tty_ ? state.position != lastPosition_ || state.currentFile != lastFile_
-                     : state.position != lastPosition_ && lastPosition_ >= 0;
-  if (!redraw) {
+  if (!open_) {
+    open_ = true;
     lastPosition_ = state.position;
-    return;
+    lastFile_.clear();
+    display_.message(ForTerminal(state.setup.caption));
+    display_.begin("", static_cast<std::uint64_t>(std::max(state.setup.rangeMax, 0)), terminal::ProgressUnit::Items);
   }
-  lastPosition_ = state.position;
-  lastFile_ = state.currentFile;
-  constexpr int kWidth = 30;
-  int total = state.setup.rangeMax;
-  int filled = total > 0 ? state.position * kWidth / total : kWidth;
-  std::string bar(static_cast<std::size_t>(filled), '#');
-  bar.resize(kWidth, '.');
-  std::fprintf(stderr, tty_ ? "\r[%s] %d/%d %-40.40s" : "[%s] %d/%d %s\n", bar.c_str(), state.position, total,
-               ForTerminal(state.currentFile).c_str());
-  std::fflush(stderr);
+  if (state.currentFile != lastFile_) {
+    lastFile_ = state.currentFile;
+    display_.setName(ForTerminal(lastFile_));
+    display_.update(static_cast<std::uint64_t>(std::max(state.position, 0)));
+  }
+  // A step of the bar is a file done.
+  if (state.position != lastPosition_) {
+    lastPosition_ = state.position;
+    display_.step(static_cast<std::uint64_t>(std::max(state.position, 0)));
+  }
 }
 
 }  // namespace kl570

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "music/core/transfer_progress_dialog.h"
+#include "platform/terminal/progress_display.h"
 #include "platform/win/interaction.h"
 
 namespace kl570 {
@@ -29,17 +30,19 @@ class TerminalInteraction : public win::Interaction {
   std::optional<std::string> folder_;
 };
 
-// Draws the dialog's state on stderr: a bar redrawn in place on a
-// terminal, one line per file elsewhere. Ctrl-C (SIGINT) presses Cancel:
-// the worker stops after the file in hand and the list file is written.
+// Draws the dialog's state on stderr: its caption, then a bar of the files
+// redrawn in place on a terminal, one line per file done elsewhere. Ctrl-C
+// (SIGINT) presses Cancel: the worker stops after the file in hand and the
+// list file is written.
 class TerminalProgress {
  public:
   TerminalProgress();
   void operator()(const virelo::TransferDialogState& state, virelo::HeadlessProgressDialog& dialog);
 
  private:
-  bool tty_;
-  int lastPosition_ = -1;
+  terminal::ProgressDisplay display_{stderr};
+  bool open_ = false;
+  int lastPosition_ = 0;
   std::string lastFile_;
 };
 

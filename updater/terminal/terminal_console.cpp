@@ -1,7 +1,6 @@
 #include "updater/terminal/terminal_console.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -18,36 +17,12 @@ extern "C" void onInterrupt(int) { g_interrupts.fetch_add(1); }
 
 }  // namespace
 
-std::string BarText(std::int32_t position, std::int32_t range, int width) {
-  int filled = 0;
-  if (range > 0) {
-    std::int64_t p = position < 0 ? 0 : position > range ? range : position;
-    filled = static_cast<int>(p * width / range);
-  }
-  return "[" + std::string(static_cast<std::size_t>(filled), '#') +
-         std::string(static_cast<std::size_t>(width - filled), '.') + "]";
-}
+TerminalConsole::TerminalConsole() { std::signal(SIGINT, onInterrupt); }
 
-TerminalConsole::TerminalConsole() : m_interactive(::isatty(STDOUT_FILENO) != 0) {
-  std::signal(SIGINT, onInterrupt);
-}
-
-void TerminalConsole::endProgressLine() {
-  if (!m_lineOpen) return;
-  std::fputs("\n", stdout);
-  m_lineOpen = false;
-}
-
-void TerminalConsole::Print(const std::wstring& text) {
-  endProgressLine();
-  std::string out = WideToUtf8(text);
-  if (out.empty() || out.back() != '\n') out += '\n';
-  std::fputs(out.c_str(), stdout);
-  std::fflush(stdout);
-}
+void TerminalConsole::Print(const std::wstring& text) { m_display.message(WideToUtf8(text)); }
 
 std::optional<std::wstring> TerminalConsole::Ask(const std::wstring& prompt) {
-  endProgressLine();
+  m_display.breakLine();
   std::fputs(WideToUtf8(prompt).c_str(), stdout);
   std::fflush(stdout);
   std::string line;
@@ -62,34 +37,25 @@ std::optional<std::wstring> TerminalConsole::Ask(const std::wstring& prompt) {
 
 void TerminalConsole::Progress(const std::wstring& text, std::int32_t taskPosition, std::int32_t taskRange,
                                std::int32_t overallPosition, std::int32_t overallRange, bool newTask) {
-  char counts[40];
-  std::snprintf(counts, sizeof counts, "%3d/%-3d", overallPosition, overallRange);
-  if (m_interactive) {
-    if (newTask) endProgressLine();
-    std::string line = "\r\033[K" + BarText(overallPosition, overallRange, 20) + " " + counts + " " +
-                       BarText(taskPosition, taskRange, 10) + " " + WideToUtf8(text);
-    std::fputs(line.c_str(), stdout);
-    m_lineOpen = true;
-  } else if (newTask) {
-    std::string line = BarText(overallPosition, overallRange, 20) + " " + counts + " " + WideToUtf8(text) + "\n";
-    std::fputs(line.c_str(), stdout);
+  if (newTask) {
+    m_display.setJob(static_cast<std::uint64_t>(std::max(overallPosition, 0)),
+                     static_cast<std::uint64_t>(std::max(overallRange, 0)));
+    m_display.begin(WideToUtf8(text), static_cast<std::uint64_t>(std::max(taskRange, 0)),
+                    ::terminal::ProgressUnit::Items);
   }
-  std::fflush(stdout);
+  m_display.update(static_cast<std::uint64_t>(std::max(taskPosition, 0)));
 }
 
 void TerminalConsole::Bar(const std::wstring& label, std::int32_t position, std::int32_t range, bool newBar) {
-  char counts[40];
-  std::snprintf(counts, sizeof counts, "%d/%d", position, range);
-  if (m_interactive) {
-    if (newBar) endProgressLine();
-    std::string line = "\r\033[K" + BarText(position, range, 30) + " " + counts + " " + WideToUtf8(label);
-    std::fputs(line.c_str(), stdout);
-    m_lineOpen = true;
-  } else if (newBar || position == range) {
-    std::string line = BarText(position, range, 30) + " " + counts + " " + WideToUtf8(label) + "\n";
-    std::fputs(line.c_str(), stdout);
+  if (newBar) {
+    m_display.setJob(0, 0);
+    m_display.begin(WideToUtf8(label), static_cast<std::uint64_t>(std::max(range, 0)), ::terminal::ProgressUnit::Items);
   }
-  std::fflush(stdout);
+  // Off a terminal the bar shows once it is full.
+  if (position >= range)
+    m_display.step(static_cast<std::uint64_t>(std::max(position, 0)));
+  else
+    m_display.update(static_cast<std::uint64_t>(std::max(position, 0)));
 }
 
 bool TerminalConsole::TakeInterrupt() { return g_interrupts.exchange(0) != 0; }

@@ -1,11 +1,14 @@
 // The terminal the updater runs in when it has no windows: lines of text
-// out, answers in, a redrawn progress line on a real terminal (one line
-// per task otherwise), and Ctrl-C as the Cancel button.
+// out, answers in, the kit's progress display (a bar per task redrawn on a
+// real terminal, one line per task otherwise), and Ctrl-C as the Cancel
+// button.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/terminal/progress_display.h"
 
 namespace pendrel::terminal {
 
@@ -18,7 +21,8 @@ class TerminalConsole {
   // The answer typed, or nothing at the end of the input.
   std::optional<std::wstring> Ask(const std::wstring& prompt);
 
-  // The progress of the main dialog: the task's text and bar, the overall bar.
+  // The progress of the main dialog: a new task (its text, and its place
+  // among the update's tasks) gets a bar of its own.
   void Progress(const std::wstring& text, std::int32_t taskPosition, std::int32_t taskRange,
                 std::int32_t overallPosition, std::int32_t overallRange, bool newTask);
   // A single bar (the recovery window's).
@@ -26,16 +30,10 @@ class TerminalConsole {
 
   // Ctrl-C since the last call.
   bool TakeInterrupt();
-  bool Interactive() const { return m_interactive; }
+  bool Interactive() const { return m_display.onTerminal(); }
 
  private:
-  void endProgressLine();
-
-  bool m_interactive;
-  bool m_lineOpen = false;
+  ::terminal::ProgressDisplay m_display{stdout};
 };
-
-// "[#####.....]" of width characters for position out of range.
-std::string BarText(std::int32_t position, std::int32_t range, int width);
 
 }  // namespace pendrel::terminal

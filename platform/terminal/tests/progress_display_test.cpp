@@ -69,6 +69,20 @@ TEST(ProgressDisplay, OffATerminalEachStepIsOnePlainLineWithTheNameWhole) {
             "[####################] 3/3 b.mp3\n");
 }
 
+TEST(ProgressDisplay, OffATerminalATaskWithANameStartsWithItsLine) {
+  Captured c(false, 20);
+  ProgressDisplay& d = *c.display;
+  d.setJob(1, 2);
+  d.begin("Track 01.wav", 1000, ProgressUnit::Bytes);
+  d.update(500);
+  d.setJob(2, 2);
+  d.update(1000);  // the place changes with the next task, not this one's end
+  d.begin("Track 02.wav", 1000, ProgressUnit::Bytes);
+  d.update(1000);
+  d.end();
+  EXPECT_EQ(c.text(), "1/2 Track 01.wav\n2/2 Track 02.wav\n");
+}
+
 TEST(ProgressDisplay, PlainLinesForEveryKindOfTask) {
   struct Case {
     ProgressState state;
@@ -111,6 +125,24 @@ TEST(ProgressDisplay, OnATerminalTheBarIsRedrawnInPlaceAtMostEveryInterval) {
   EXPECT_EQ(all.find('\n'), all.size() - 1) << "one line";
 }
 
+TEST(ProgressDisplay, OnATerminalEachTaskLeavesItsOwnBar) {
+  Captured c(true, 80);
+  ProgressDisplay& d = *c.display;
+  d.setJob(1, 2);
+  d.begin("first", 2, ProgressUnit::Items);
+  d.update(2);
+  d.setJob(2, 2);
+  d.begin("second", 3, ProgressUnit::Items);
+  std::string all = c.text();
+  std::size_t lineEnd = all.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << all;
+  std::string first = all.substr(0, lineEnd);
+  EXPECT_NE(first.rfind("\r1/2 [####################] 2/2 first\033[K"), std::string::npos) << first;
+  std::size_t second = all.find("\r2/2 [....................] 0/3 ", lineEnd);
+  ASSERT_NE(second, std::string::npos) << all;
+  EXPECT_NE(all.find(" second\033[K", second), std::string::npos) << all;
+}
+
 TEST(ProgressDisplay, AMessageEndsTheBarWhichComesBack) {
   Captured c(true, 80);
   ProgressDisplay& d = *c.display;
@@ -149,6 +181,9 @@ TEST(ProgressDisplay, TheLineFitsTheTerminalWhateverItsWidth) {
   }
   std::string wide = terminal::TerminalProgressLine(s, {5000}, 200);
   EXPECT_NE(wide.find(s.name), std::string::npos) << "the whole name where it fits: " << wide;
+  // Nothing to show for the clock yet: the name takes its place.
+  ProgressState fresh{"Writing Resource Manager...", ProgressUnit::Items, 10, 0, 10, 14};
+  EXPECT_EQ(terminal::TerminalProgressLine(fresh, {0}, 60), "10/14 [..........]  0/10 Writing Resource Manager...");
   std::string narrow = terminal::TerminalProgressLine(s, {5000}, 60);
   EXPECT_NE(narrow.find("\u2026"), std::string::npos) << narrow;
   EXPECT_EQ(narrow.find("/s"), std::string::npos) << "the speed gives way to the name: " << narrow;

@@ -277,4 +277,24 @@ TEST_F(PlayerTransfers, AddFilesDeleteAndUploadWorkOnTheDetectedPlayer) {
   EXPECT_NE(gone.out.find("no player found"), std::string::npos) << gone.out;
 }
 
+// Off a terminal the progress is a line per file with the name whole, in
+// UTF-8 from the machine's code page: a long Chinese name is never cut,
+// and nothing meant for a terminal (carriage returns, escapes) is in it.
+TEST_F(PlayerTransfers, DownloadOffATerminalShowsALongChineseNameWhole) {
+  fs::remove_all(folder_);
+  ASSERT_EQ(kl570_test::Run(std::string(KL570_TOOL) + " machine init " + ShellQuoted(folder_.string()) +
+                            " --os xp --lang 0804")
+                .status,
+            0);
+  const std::string name = "周杰伦 - 七里香（电影《头文字D》插曲）完整版.mp3";
+  ASSERT_EQ(kl570("make-mp3 'C:\\音乐\\" + name + "' --seconds 1 --title 七里香").status, 0);
+  ASSERT_EQ(kl570("library add 'C:\\音乐'").status, 0);
+  ASSERT_EQ(kl570("vplayer add --kind flash --letter E").status, 0);
+  CommandRun download = kl570("player download --all");
+  ASSERT_EQ(download.status, 0) << download.out;
+  EXPECT_NE(download.out.find("\n[####################] 1/1 " + name + "\n"), std::string::npos) << download.out;
+  EXPECT_EQ(download.out.find('\r'), std::string::npos) << download.out;
+  EXPECT_EQ(download.out.find('\033'), std::string::npos) << download.out;
+}
+
 }  // namespace
