@@ -32,7 +32,8 @@ DiscChange AudioCd::detectDisc(CdLookup::Done lookupDone) {
   if (now == was) return DiscChange::None;
   if (now) {
     caption_ = "Audio CD";
-    collection_.clear(true);
+    // A fresh branch for the disc, then its tracks.
+    collection_.load(caption_);
     FillAudioCdCollection(collection_, disc_);
     startLookup(std::move(lookupDone));
     return DiscChange::Arrived;

@@ -276,6 +276,15 @@ void MusicCollection::deleteAllLists() {
   lists.clear();
 }
 
+bool MusicCollection::clearList(SongGroup& list) {
+  for (const auto& own : chain(GroupKind::UserList)) {
+    if (own.get() != &list) continue;
+    list.clearMembers();
+    return true;
+  }
+  return false;
+}
+
 bool MusicCollection::renameList(SongGroup& list, const std::string& name) {
   for (const auto& own : chain(GroupKind::UserList)) {
     if (own.get() != &list) continue;

@@ -129,6 +129,9 @@ class MusicCollection {
   // Deletes the first list of that name with its tree item (its songs stay).
   bool deleteList(const std::string& name);
   void deleteAllLists();
+  // Empties a user list of this collection (its songs stay); false when it
+  // is not one.
+  bool clearList(SongGroup& list);
   // Renames a user list of this collection (stored zero-filled, cut to 63
   // bytes); the caller checks the name with isValidListName.
   bool renameList(SongGroup& list, const std::string& name);
@@ -147,6 +150,10 @@ class MusicCollection {
   // The chain of a group kind 1..5 (user lists, title, artist, album, genre).
   const GroupChain& chain(GroupKind kind) const;
   const GroupChain& userLists() const { return chain(GroupKind::UserList); }
+
+  // The caption a group's node shows: its name, a genre's name, or "NULL"
+  // for an empty one.
+  std::string captionOf(const SongGroup& group) const;
 
   // Tree items of the branch (kNoTreeItem when not drawn).
   TreeItem rootItem() const { return rootItem_; }
@@ -172,7 +179,6 @@ class MusicCollection {
   int chainIndex(GroupKind kind) const;
 
   void buildTreeBranch(const std::string& rootCaption);
-  std::string captionOf(const SongGroup& group) const;
   TreeItem insertTreeItem(TreeItem parent, const std::string& caption, SongGroup* group);
   void deleteTreeItem(TreeItem item);
   void showGroup(SongGroup& group);

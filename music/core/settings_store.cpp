@@ -1,6 +1,7 @@
 #include "music/core/settings_store.h"
 
 #include <array>
+#include <string>
 
 #include "platform/win/registry.h"
 
@@ -109,6 +110,36 @@ bool WritePlacement(PlacementSlot slot, const win::WINDOWPLACEMENT& wp) {
   putWord(p + 36, u(wp.rcNormalPosition.right));
   putWord(p + 40, u(wp.rcNormalPosition.bottom));
   return writeBinary(valueName(slot), p, kPlacementSize);
+}
+
+std::optional<std::vector<int>> ReadColumnWidths(int controlId, int columns) {
+  constexpr int kMostColumns = 16;
+  constexpr std::uint32_t kWidestColumn = 10000;
+  if (columns <= 0 || columns > kMostColumns) return std::nullopt;
+  std::string name = std::to_string(controlId);
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyExA(win::HKEY_CURRENT_USER, kSettingsKey, 0, win::KEY_QUERY_VALUE, &key) != win::ERROR_SUCCESS)
+    return std::nullopt;
+  std::vector<win::BYTE> bytes(static_cast<std::size_t>(columns + 1) * 4);
+  win::DWORD size = static_cast<win::DWORD>(bytes.size());
+  win::LONG rc = win::RegQueryValueExA(key, name.c_str(), nullptr, nullptr, bytes.data(), &size);
+  win::RegCloseKey(key);
+  if (rc != win::ERROR_SUCCESS || size != bytes.size() || getWord(bytes.data()) != static_cast<std::uint32_t>(columns))
+    return std::nullopt;
+  std::vector<int> widths;
+  for (int c = 0; c < columns; ++c) {
+    std::uint32_t width = getWord(bytes.data() + 4 * (c + 1));
+    if (width > kWidestColumn) return std::nullopt;
+    widths.push_back(static_cast<int>(width));
+  }
+  return widths;
+}
+
+bool WriteColumnWidths(int controlId, const std::vector<int>& widths) {
+  std::vector<win::BYTE> bytes((widths.size() + 1) * 4);
+  putWord(bytes.data(), static_cast<std::uint32_t>(widths.size()));
+  for (std::size_t c = 0; c < widths.size(); ++c) putWord(bytes.data() + 4 * (c + 1), static_cast<std::uint32_t>(widths[c]));
+  return writeBinary(std::to_string(controlId).c_str(), bytes.data(), static_cast<win::DWORD>(bytes.size()));
 }
 
 win::WINDOWPLACEMENT PlacementForStorage(win::WINDOWPLACEMENT placement) {

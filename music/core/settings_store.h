@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/win/types.h"
 
@@ -35,6 +36,13 @@ inline constexpr std::size_t kPlacementSize = 44;
 
 std::optional<win::WINDOWPLACEMENT> ReadPlacement(PlacementSlot slot);
 bool WritePlacement(PlacementSlot slot, const win::WINDOWPLACEMENT& placement);
+
+// Column widths of a list control under the value named by its id in
+// decimal ("1105"): a 32-bit column count, then one 32-bit width per
+// column. Read only when the value has exactly that size and count, and
+// every width is one a column can have.
+std::optional<std::vector<int>> ReadColumnWidths(int controlId, int columns);
+bool WriteColumnWidths(int controlId, const std::vector<int>& widths);
 
 // The placement as it is stored at shut-down: a minimised window comes back
 // maximised when it was maximised before, else restored, so the next start

@@ -89,6 +89,18 @@ int SongGroup::indexOf(const SongRecord* record) const {
   return it == positions_.end() ? -1 : it->second;
 }
 
+bool SongGroup::reorder(const std::vector<SongRecord*>& order) {
+  if (order.size() != members_.size()) return false;
+  std::unordered_set<const SongRecord*> seen;
+  seen.reserve(order.size());
+  for (const SongRecord* r : order)
+    if (!contains(r) || !seen.insert(r).second) return false;
+  members_ = order;
+  positions_.clear();
+  positionsBuilt_ = false;
+  return true;
+}
+
 void SongGroup::removeAll(const std::unordered_set<const SongRecord*>& records) {
   std::size_t before = members_.size();
   std::erase_if(members_, [&records](const SongRecord* r) { return records.count(r) != 0; });

@@ -56,6 +56,9 @@ class SongGroup {
   bool empty() const { return members_.empty(); }
   // The 0-based member position, -1 when not a member.
   int indexOf(const SongRecord* record) const;
+  // Relinks the members in a new order (a sorted song list); false, with
+  // nothing changed, unless `order` holds exactly the members, each once.
+  bool reorder(const std::vector<SongRecord*>& order);
 
   // The shuffle order of the playback controller: member indexes ended by
   // -1, built for shuffleCount members; empty when none.

@@ -3,20 +3,19 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTreeView>
 #include <QWindow>
 
 #include "music/core/open_request.h"
 #include "music/ui/c_main_frame.h"
 #include "music/ui/frame_ids.h"
 #include "music/ui/frame_layout.h"
+#include "music/ui/library_commands.h"
 #include "music/ui/size_grip.h"
 #include "music/ui/skin_button.h"
 #include "music/ui/skin_menu_bar.h"
 #include "music/ui/skin_pictures.h"
 #include "music/ui/song_display.h"
-#include "music/ui/sort_header.h"
-#include "music/ui/song_list_model.h"
+#include "music/ui/song_list.h"
 #include "music/ui/status_line.h"
 #include "music/ui/status_line_text.h"
 #include "music/ui/volume_knob.h"
@@ -72,28 +71,40 @@ CListView::CListView(CMainFrame& frame, VireloApp& app, LibraryServices& service
   sizeGrip_ = new SizeGrip(kSizeGripId, this);
 
   tree_ = new LibraryTree(services, cd, this);
-  songModel_ = new SongListModel(app_.texts(), this);
-  songList_ = new QTreeView(this);
-  songList_->setObjectName(QString::number(kSongListId));
-  songList_->setHeader(new SortHeader(songList_));
-  songList_->setRootIsDecorated(false);
-  songList_->setUniformRowHeights(true);
-  songList_->setAllColumnsShowFocus(true);
-  songList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  songList_->setModel(songModel_);
-  for (int c = 0; c < SongListModel::kColumns; ++c) songList_->header()->resizeSection(c, SongListModel::kWidths[c]);
-  summaryList_ = new QTreeView(this);
-  summaryList_->setObjectName(QString::number(kSummaryListId));
-  summaryList_->setRootIsDecorated(false);
+  songList_ = new SongList(app_.texts(), this);
+  summaryList_ = new SummaryList(app_.texts(), this);
   summaryList_->hide();
+  commands_ = new LibraryCommands(frame_, services, *tree_, *songList_, [this] { selectionChanged(true); });
   connect(tree_, &LibraryTree::selectionMoved, this, [this] { selectionChanged(); });
+  connect(tree_, &LibraryTree::contextMenuWanted, commands_, &LibraryCommands::showTreePopup);
+  connect(tree_, &LibraryTree::listRenameRequested, commands_, &LibraryCommands::renameList);
+  connect(tree_, &LibraryTree::deletePressed, this, [this] {
+    NodeRole role = tree_->selectedNodeRole();
+    int command = role == NodeRole::PcUserList ? 32781 : role == NodeRole::PlayerUserList ? 32792 : 0;
+    if (command != 0 && frame_.commandEnabled(command)) frame_.onCommand(command);
+  });
+  connect(songList_, &SongList::contextMenuWanted, commands_, &LibraryCommands::showSongListPopup);
+  connect(songList_, &SongList::deletePressed, this, [this] {
+    if (frame_.commandEnabled(32804)) frame_.onCommand(32804);
+  });
+  connect(songList_, &SongList::playWanted, this, [this] {
+    if (frame_.commandEnabled(32799)) frame_.onCommand(32799);
+  });
+  connect(songList_, &SongList::filesDropped, commands_, &LibraryCommands::dropFiles);
+  connect(songList_, &SongList::dragStarting, commands_, &LibraryCommands::dragStarting);
+  connect(&songList_->songs(), &SongListModel::renameRequested, commands_, &LibraryCommands::renameSong);
+  connect(summaryList_, &SummaryList::itemWanted, tree_, [this](TreeItem item) { tree_->selectTreeItem(item); });
   connect(volume_, &VolumeKnob::levelStepped, this, [this](int level) { frame_.applyVolumeLevel(level); });
   // Nothing can play until the playback controller says otherwise.
   setPanel(PanelState{});
   applyLayout();
 }
 
-CListView::~CListView() = default;
+CListView::~CListView() {
+  // The commands go before the tree they point at.
+  delete commands_;
+  commands_ = nullptr;
+}
 
 SkinButton* CListView::addButton(int id) {
   auto* button = new SkinButton(id, this);
@@ -151,14 +162,23 @@ void CListView::selectionChanged(bool force) {
 }
 
 void CListView::ShowGroup(SongGroup* group, bool force) {
-  if (group && group == songModel_->group() && !force && songList_->isVisible()) return;
-  songModel_->showGroup(group);
+  if (group && group == songList_->songs().group() && !force && songList_->isVisible()) return;
+  songList_->setUpdatesEnabled(false);
+  songList_->songs().showGroup(group);
+  // Files from the desktop go into an all-songs group or a user list of
+  // the PC or the player.
+  songList_->setFilesAccepted(group && group->ownerKind() != CollectionKind::AudioCd &&
+                              (group->kind() == GroupKind::AllSongs || group->kind() == GroupKind::UserList));
+  PlaybackController& playback = frame_.playback();
+  songList_->markPlaying(group && playback.playingGroup() == group ? playback.currentSong() : nullptr, true);
+  songList_->setUpdatesEnabled(true);
+  if (!group) summaryList_->rows().showRows(SummaryRowsFor(*tree_, tree_->selectedTreeItem(), app_.texts()));
   songList_->setVisible(group != nullptr);
   summaryList_->setVisible(group == nullptr);
   frame_.groupShown();
 }
 
-SongGroup* CListView::shownGroup() const { return songModel_->group(); }
+SongGroup* CListView::shownGroup() const { return songList_->songs().group(); }
 
 QString CListView::statusText() const { return statusLine_->text(); }
 
@@ -170,7 +190,11 @@ void CListView::setPanel(const PanelState& panel) {
   songDisplay_->setShowing(panel.showing);
 }
 
-void CListView::markPlaying(const SongRecord* record) { songModel_->setPlaying(record); }
+void CListView::markPlaying(const SongRecord* record) {
+  SongGroup* shown = shownGroup();
+  bool playingShown = shown && frame_.playback().playingGroup() == shown;
+  songList_->markPlaying(playingShown ? record : nullptr, playingShown);
+}
 
 bool CListView::playButtonEnabled() const { return buttons_.at(kPlayPauseCommand)->enabled(); }
 

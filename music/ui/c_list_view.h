@@ -13,17 +13,18 @@
 #include "music/playback/playback_frame.h"
 #include "music/ui/library_tree.h"
 
-class QTreeView;
 
 namespace virelo {
 
 class CMainFrame;
+class LibraryCommands;
 class SizeGrip;
 class SkinButton;
 class SkinMenuBar;
 class SongDisplay;
-class SongListModel;
+class SongList;
 class StatusLine;
+class SummaryList;
 class VolumeKnob;
 
 class CListView : public QWidget {
@@ -38,6 +39,9 @@ class CListView : public QWidget {
   void initialUpdate(const std::optional<XData>& stored, const std::string& commandLine);
 
   LibraryTree& tree() { return *tree_; }
+  SongList& songList() { return *songList_; }
+  SummaryList& summaryList() { return *summaryList_; }
+  LibraryCommands& commands() { return *commands_; }
   SkinMenuBar& menuBar() { return *menuBar_; }
   QWidget* control(int id) const;
 
@@ -61,6 +65,7 @@ class CListView : public QWidget {
   // when nothing is showing.
   void setPanel(const PanelState& panel);
   SongDisplay& songDisplay() { return *songDisplay_; }
+  // The playing mark, only while the shown group is the playing group.
   void markPlaying(const SongRecord* record);
   bool playButtonEnabled() const;
   // Tooltip of the maximise button, and its look, follow the frame's state.
@@ -80,9 +85,9 @@ class CListView : public QWidget {
   CMainFrame& frame_;
   VireloApp& app_;
   LibraryTree* tree_ = nullptr;
-  QTreeView* songList_ = nullptr;
-  SongListModel* songModel_ = nullptr;
-  QTreeView* summaryList_ = nullptr;
+  SongList* songList_ = nullptr;
+  SummaryList* summaryList_ = nullptr;
+  LibraryCommands* commands_ = nullptr;
   SkinMenuBar* menuBar_ = nullptr;
   SongDisplay* songDisplay_ = nullptr;
   VolumeKnob* volume_ = nullptr;

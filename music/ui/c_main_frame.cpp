@@ -16,6 +16,7 @@
 #include "music/core/translate_menu.h"
 #include "music/playback/volume_level.h"
 #include "music/ui/c_list_view.h"
+#include "music/ui/library_commands.h"
 #include "music/ui/c_player_view.h"
 #include "music/ui/menu_resources.h"
 #include "music/ui/refresh_command.h"
@@ -255,7 +256,7 @@ win::LRESULT CMainFrame::windowProc(win::UINT message, win::WPARAM wParam, win::
     case kGraphEventMessage: playback_->graphEvents(lParam); return 0;
     case kCdLookupEndMessage:
       if (lParam == kCdLookupEndTag && listView_) {
-        listView_->tree().audioCd().lookupFinished(static_cast<int>(wParam));
+        listView_->tree().cdLookupFinished(static_cast<int>(wParam));
         refreshViews();
       }
       return 0;
@@ -407,12 +408,13 @@ FrameCommandState CMainFrame::commandState() const {
 }
 
 // Commands whose window is not part of the music manager yet (the dialogs,
-// the update wizard), and the library tree's and song list's commands, have
-// no handler here; like a menu item without a handler they stay disabled.
+// the update wizard) have no handler here; like a menu item without a
+// handler they stay disabled. The library tree and the song list answer
+// for their own.
 bool CMainFrame::hasHandler(int id) const {
   switch (RouteOfCommand(id)) {
     case CommandRoute::LibraryTree:
-    case CommandRoute::SongList: return false;
+    case CommandRoute::SongList: return listView_ != nullptr;
     case CommandRoute::Frame: break;
   }
   switch (id) {
@@ -426,6 +428,7 @@ bool CMainFrame::hasHandler(int id) const {
 
 bool CMainFrame::commandEnabled(int id) {
   if (!hasHandler(id)) return false;
+  if (RouteOfCommand(id) != CommandRoute::Frame) return listView_->commands().enabled(id);
   if (id == kPlayPauseCommand || id == kPreviousCommand || id == kNextCommand || id == kRunAgentCommand ||
       id == kUpdateCommand)
     return FrameCommandEnabled(id, commandState());
@@ -438,6 +441,10 @@ int CMainFrame::volumeOfMode() const {
 }
 
 void CMainFrame::onCommand(int id) {
+  if (RouteOfCommand(id) != CommandRoute::Frame) {
+    if (listView_) listView_->commands().run(id);
+    return;
+  }
   switch (id) {
     case kExitCommand: close(); return;
     case kPlayPauseCommand: playback_->playPause(); return;

@@ -155,5 +155,28 @@ TEST(SettingsStore, MinimisedPlacementIsStoredRestoredOrMaximised) {
   }
 }
 
+TEST(SettingsStore, ColumnWidthsAreACountAndOneWordPerColumn) {
+  kltest::TempMachine machine;
+  ASSERT_TRUE(WriteColumnWidths(1118, {180, 60, 80, 80}));
+  win::DWORD type = 0;
+  EXPECT_EQ(getValue("1118", &type), words({4, 180, 60, 80, 80}));
+  EXPECT_EQ(type, static_cast<win::DWORD>(win::REG_BINARY));
+  EXPECT_EQ(ReadColumnWidths(1118, 4), (std::vector<int>{180, 60, 80, 80}));
+  // Applied only when size and count match the list's columns.
+  struct Case {
+    std::vector<win::BYTE> bytes;
+    const char* why;
+  } refused[] = {
+      {words({6, 1, 2, 3, 4, 5}), "a count that is not the list's"},
+      {words({5, 1, 2, 3, 4}), "too short for its count"},
+      {words({5, 1, 2, 3, 4, 5, 6}), "longer than count and widths"},
+      {words({5, 1, 2, 0xFFFFFFFF, 4, 5}), "a width no column has"},
+  };
+  for (const Case& c : refused) {
+    putValue("1105", c.bytes);
+    EXPECT_FALSE(ReadColumnWidths(1105, 5)) << c.why;
+  }
+}
+
 }  // namespace
 }  // namespace virelo

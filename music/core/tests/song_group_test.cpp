@@ -71,5 +71,27 @@ TEST(SongGroup, GenreGroupsKeepTheNumberInTheFirstFourNameBytes) {
   EXPECT_EQ(unknown.kind(), GroupKind::Genre);
 }
 
+TEST(SongGroup, ReorderTakesOnlyAPermutationOfItsMembers) {
+  for (std::size_t size : {4u, 40u}) {
+    auto songs = records(size + 1);
+    SongGroup group(CollectionKind::PcLibrary, GroupKind::AllSongs, "all");
+    for (std::size_t i = 0; i < size; ++i) group.add(&songs[i]);
+    std::vector<SongRecord*> reversed(group.members().rbegin(), group.members().rend());
+    std::vector<SongRecord*> duplicate = reversed;
+    duplicate[0] = duplicate[1];
+    std::vector<SongRecord*> stranger = reversed;
+    stranger[0] = &songs[size];
+    std::vector<SongRecord*> shorter(reversed.begin() + 1, reversed.end());
+    for (const auto& bad : {duplicate, stranger, shorter}) {
+      EXPECT_FALSE(group.reorder(bad));
+      EXPECT_EQ(group.members()[0], &songs[0]);
+    }
+    ASSERT_TRUE(group.reorder(reversed));
+    EXPECT_EQ(group.members(), reversed);
+    EXPECT_EQ(group.indexOf(&songs[0]), static_cast<int>(size - 1));
+    EXPECT_EQ(group.indexOf(&songs[size - 1]), 0);
+  }
+}
+
 }  // namespace
 }  // namespace virelo

@@ -14,6 +14,7 @@
 #include "music/ui/virelo_startup.h"
 #include "platform/ui/top_level_window.h"
 #include "platform/win/registry.h"
+#include "platform/win/system.h"
 #include "platform/win/window_directory.h"
 
 namespace {
@@ -194,12 +195,15 @@ TEST(MainFrame, APlayerAppearsAfterTheDetectionDelayAndGoesAtOnce) {
   ASSERT_TRUE(uitest::WaitUntil([&] { return !frame->timers().running(kDetectionTimer); }, kWaitMs));
   ASSERT_EQ(topLevelCaptions(tree).size(), 1u);
 
+  win::DWORD plugged = win::GetTickCount();
   ASSERT_EQ(machine.kl570("vplayer add --kind disk --letter E"), 0);
-  // The arrival starts timer 1978; the player comes when it fires.
+  // The arrival starts timer 1978; the player comes when it fires, 800 ms
+  // of the machine's clock after the arrival.
   ASSERT_TRUE(uitest::WaitUntil(
       [&] { return frame->timers().running(kDetectionTimer) || topLevelCaptions(tree).size() == 2; }, kWaitMs));
   bool ok = uitest::WaitUntil([&] { return topLevelCaptions(tree).size() == 2; }, kWaitMs);
   ASSERT_TRUE(ok);
+  EXPECT_GE(win::GetTickCount() - plugged, 800u);
   EXPECT_FALSE(frame->timers().running(kDetectionTimer));
   EXPECT_TRUE(tree.playerDevice().present);
   tree.selectTreeItem(tree.playerCollection().rootItem());
@@ -308,7 +312,9 @@ TEST(MainFrame, CommandsWithoutTheirWindowsYetStayDisabled) {
   VireloApp app;
   auto frame = start(app);
   ASSERT_TRUE(frame);
-  for (int id : {kSettingsCommand, kPlayerInformationCommand, kAboutCommand, kUpdateCommand, 32770, 32799, 32810})
+  // The CD extraction and the ID3 editor are dialogs of their own, too.
+  for (int id : {kSettingsCommand, kPlayerInformationCommand, kAboutCommand, kUpdateCommand, 32796, 32797, 32800,
+                 32801, 32807})
     EXPECT_FALSE(frame->commandEnabled(id)) << id;
   for (int id : {kPlayPauseCommand, kPreviousCommand, kNextCommand})
     EXPECT_FALSE(frame->commandEnabled(id)) << id << ": the library is empty, nothing can play";
