@@ -23,6 +23,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/full_library_songs.h"
 #include "music/core/music_collection.h"
 #include "music/core/virelo_library_services.h"
 #include "music/ui/c_list_view.h"
@@ -38,10 +39,8 @@ namespace {
 
 using namespace virelo;
 
-constexpr int kSongs = MusicCollection::kMaxListFileSongs;
-constexpr int kLists = 200;
-constexpr int kListMembers = 100;
-constexpr int kSongFiles = 64;
+using benchlibrary::kSongFiles;
+using benchlibrary::kSongs;
 
 std::int64_t monotonicNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -54,27 +53,6 @@ long residentKiB() {
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   return 0;
-}
-
-void putText(char (&field)[32], const std::string& text) {
-  text.copy(field, std::min<std::size_t>(text.size(), kTagTextLimit));
-}
-
-SongRecord songRecord(int i) {
-  SongRecord r{};
-  std::string folder = "C:\\Music\\";
-  std::string path = folder + "song" + std::to_string(i % kSongFiles) + ".mp3";
-  path.copy(r.path, path.size());
-  r.nameOffset = static_cast<std::uint8_t>(folder.size());
-  putText(r.title, "Title " + std::to_string(i));
-  putText(r.artist, "Artist " + std::to_string(i % 2000));
-  putText(r.album, "Album " + std::to_string(i % 3000));
-  r.genre = i % 149 - 1;
-  r.durationMs = 180000 + i;
-  r.bitRate = 128000;
-  r.sampleRate = 44100;
-  r.fileSize = 4000000 + i;
-  return r;
 }
 
 // A kit machine whose PC library is full.
@@ -93,11 +71,7 @@ std::string makeMachine() {
     std::ofstream(win::HostPathOf("C:\\Music\\song" + std::to_string(f) + ".mp3")) << "audio";
   MusicCollection pc(services);
   pc.setup(CollectionKind::PcLibrary, 0);
-  for (int i = 0; i < kSongs; ++i) pc.addSong(songRecord(i), nullptr, false);
-  for (int l = 0; l < kLists; ++l) {
-    SongGroup* list = pc.addList("List " + std::to_string(l));
-    for (int m = 0; m < kListMembers; ++m) list->add(pc.songAt((l * 7919 + m * 104729) % kSongs));
-  }
+  benchlibrary::FillFullLibrary(pc, false);
   if (!pc.save()) return {};
   return folder;
 }

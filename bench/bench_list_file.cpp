@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/full_library_songs.h"
 #include "music/core/library_services.h"
 #include "music/core/list_file.h"
 #include "music/core/music_collection.h"
@@ -19,12 +20,8 @@ using virelo::MusicCollection;
 using virelo::SongRecord;
 
 const std::string kProgramFolder = "C:\\Virelo\\";
-constexpr int kSongs = MusicCollection::kMaxListFileSongs;
-constexpr int kLists = 200;
-constexpr int kListMembers = 100;
-// The songs' paths name this many files, so that the PC library's check
-// for files that are gone finds every one of them.
-constexpr int kSongFiles = 64;
+using benchlibrary::kSongFiles;
+using benchlibrary::kSongs;
 
 class Services : public virelo::LibraryServices {
  public:
@@ -33,29 +30,6 @@ class Services : public virelo::LibraryServices {
   std::string nowPlayingPath() const override { return {}; }
   void stopPlayback() override {}
 };
-
-void putText(char (&field)[32], const std::string& text) {
-  std::size_t n = std::min<std::size_t>(text.size(), virelo::kTagTextLimit);
-  text.copy(field, n);
-}
-
-SongRecord songRecord(int i, bool onPlayer) {
-  SongRecord r{};
-  std::string folder = onPlayer ? "E:\\SYSTEM\\MP3\\" : "C:\\Music\\";
-  std::string path = folder + "song" + std::to_string(i % kSongFiles) + ".mp3";
-  path.copy(r.path, path.size());
-  r.nameOffset = static_cast<std::uint8_t>(folder.size());
-  r.fileNumber = onPlayer ? i + 1 : 0;
-  putText(r.title, "Title " + std::to_string(i));
-  putText(r.artist, "Artist " + std::to_string(i % 2000));
-  putText(r.album, "Album " + std::to_string(i % 3000));
-  r.genre = i % 149 - 1;
-  r.durationMs = 180000 + i;
-  r.bitRate = 128000;
-  r.sampleRate = 44100;
-  r.fileSize = 4000000 + i;
-  return r;
-}
 
 // A machine with both list files written once.
 struct Library {
@@ -80,11 +54,7 @@ struct Library {
   std::unique_ptr<MusicCollection> fill(CollectionKind kind, bool onPlayer) {
     auto c = std::make_unique<MusicCollection>(services);
     c->setup(kind, 'E');
-    for (int i = 0; i < kSongs; ++i) c->addSong(songRecord(i, onPlayer), nullptr, false);
-    for (int l = 0; l < kLists; ++l) {
-      virelo::SongGroup* list = c->addList("List " + std::to_string(l));
-      for (int m = 0; m < kListMembers; ++m) list->add(c->songAt((l * 7919 + m * 104729) % kSongs));
-    }
+    benchlibrary::FillFullLibrary(*c, onPlayer);
     c->save();
     return c;
   }
