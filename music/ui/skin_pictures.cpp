@@ -52,10 +52,13 @@ QPixmap WithoutRed(const QImage& picture) {
 }
 
 QCursor SkinCursor(int number) {
+  static std::map<int, QCursor> made;
+  auto it = made.find(number);
+  if (it != made.end()) return it->second;
   QPixmap shape = WithoutRed(picture(QString("cursor%1.png").arg(number)));
-  if (shape.isNull()) return QCursor(Qt::PointingHandCursor);
   QPoint spot = hotSpotOf(number);
-  return QCursor(shape, spot.x(), spot.y());
+  QCursor cursor = shape.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(shape, spot.x(), spot.y());
+  return made.emplace(number, cursor).first->second;
 }
 
 }  // namespace virelo
