@@ -85,21 +85,23 @@ int firstPaint(int argc, char** argv) {
   auto frame = StartVirelo(app, {});
   if (!frame) return 1;
   struct PaintWatch : QObject {
+    explicit PaintWatch(int songs) : songs(songs) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
       if (event->type() == QEvent::Paint && !seen) {
         seen = true;
         std::int64_t at = monotonicNs();
         // After this paint has finished.
-        QTimer::singleShot(0, [at] {
-          std::printf("%lld %ld\n", static_cast<long long>(at), residentKiB());
+        QTimer::singleShot(0, [this, at] {
+          std::printf("%lld %ld %d\n", static_cast<long long>(at), residentKiB(), songs);
           std::fflush(stdout);
           std::_Exit(0);
         });
       }
       return QObject::eventFilter(watched, event);
     }
+    int songs;
     bool seen = false;
-  } watch;
+  } watch(frame->libraryView()->tree().pcLibrary().songCount());
   frame->libraryView()->installEventFilter(&watch);
   return application->exec();
 }
@@ -147,8 +149,13 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     ::waitpid(child, &status, 0);
     long long painted = 0;
     long resident = 0;
-    if (std::sscanf(text, "%lld %ld", &painted, &resident) != 2) {
+    int songs = 0;
+    if (std::sscanf(text, "%lld %ld %d", &painted, &resident, &songs) != 3) {
       state.SkipWithError("the window never painted");
+      break;
+    }
+    if (songs != kSongs) {
+      state.SkipWithError("the library did not load whole");
       break;
     }
     state.SetIterationTime(static_cast<double>(painted - started) / 1e9);
