@@ -32,18 +32,6 @@ std::uint16_t hexId(const std::string& text) {
   return errno || *end || v > 0xFFFF ? 0 : static_cast<std::uint16_t>(v);
 }
 
-// The USB device folder above a SCSI device, or empty when it is no USB disk.
-fs::path usbDeviceOf(const fs::path& sysfsRoot, const std::string& hctl) {
-  std::error_code ec;
-  fs::path root = fs::canonical(sysfsRoot, ec);
-  if (ec) return {};
-  fs::path p = fs::canonical(sysfsRoot / "class/scsi_device" / hctl / "device", ec);
-  if (ec) return {};
-  for (; p.has_relative_path() && p != root && p != p.parent_path(); p = p.parent_path())
-    if (fs::exists(p / "idVendor", ec)) return p;
-  return {};
-}
-
 std::string withoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
@@ -51,6 +39,9 @@ std::string withoutTrailingSlash(std::string path) {
 
 char letterOf(const std::string& sysfsRoot, const std::string& disk, const std::vector<host::MountEntry>& mounts,
               const std::vector<win::DriveMapping>& drives) {
+  // The first letter of the disk's volumes, mounted or not.
+  for (const win::DriveMapping& d : drives)
+    if (!d.device.empty() && host::WholeDiskOf(sysfsRoot, d.device) == disk) return d.letter;
   for (const host::MountEntry& m : mounts) {
     const std::string prefix = "/dev/";
     if (m.source.rfind(prefix, 0) != 0) continue;
@@ -70,7 +61,7 @@ std::vector<UsbDiskFacts> HostUsbDisks(const HostUsbSources& sources, const std:
     if (d.type != 0 || d.blockName.empty()) continue;
     std::string hctl = std::to_string(d.host) + ":" + std::to_string(d.channel) + ":" + std::to_string(d.target) +
                        ":" + std::to_string(d.lun);
-    fs::path usbDevice = usbDeviceOf(sources.sysfsRoot, hctl);
+    fs::path usbDevice = host::UsbDeviceFolderOf(sources.sysfsRoot, hctl);
     if (usbDevice.empty()) continue;
     UsbDiskFacts f;
     f.letter = letterOf(sources.sysfsRoot, d.blockName, mounts, drives);

@@ -1,8 +1,8 @@
 // The USB disks of this computer from sysfs: each SCSI disk whose device
 // sits under a USB device (a folder with idVendor) gives a record with the
 // USB ids, manufacturer and product strings, the SCSI vendor, model and
-// revision texts, and the drive letter of the folder where one of its file
-// systems is mounted, when the machine's drive map gives that folder one.
+// revision texts, and the first drive letter of its volumes (or of a folder
+// of the machine's drive map where one of its file systems is mounted).
 // The readers take their roots, so that tests hand them a made-up tree.
 #pragma once
 

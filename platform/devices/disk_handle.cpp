@@ -15,21 +15,21 @@ using win::BYTE;
 using win::DWORD;
 
 constexpr DWORD ERROR_NOT_LOCKED = 158;
-constexpr DWORD ERROR_WRITE_PROTECT = 19;
 constexpr std::uint32_t kSectorsPerCommand = 128;
+constexpr std::uint8_t kCdRomDevice = 5;
 
 win::DeviceAnswer failed(DWORD error, DWORD latency = 0) { return {error, 0, latency}; }
 
 // The Win32 error for a command that did not end well.
 DWORD errorOf(const ScsiOutcome& o, bool writing) {
-  if (o.deviceGone) return win::ERROR_DEVICE_NOT_CONNECTED;
+  if (o.deviceGone) return o.hostError ? o.hostError : win::ERROR_DEVICE_NOT_CONNECTED;
   if (o.status == kScsiGood) return win::ERROR_SUCCESS;
   std::uint8_t key = o.sense.size() > 2 ? o.sense[2] & 0x0F : 0;
   std::uint8_t asc = o.sense.size() > 12 ? o.sense[12] : 0;
   if (key == kSenseNotReady) return win::ERROR_NOT_READY;
   if (key == kSenseMediumError) return writing ? win::ERROR_WRITE_FAULT : win::ERROR_CRC;
   if (key == kSenseIllegalRequest && asc == kAscLbaOutOfRange) return win::ERROR_SECTOR_NOT_FOUND;
-  if (key == 0x07) return ERROR_WRITE_PROTECT;
+  if (key == 0x07) return win::ERROR_WRITE_PROTECT;
   return win::ERROR_IO_DEVICE;
 }
 
@@ -47,23 +47,53 @@ ScsiCommand readCommand(std::uint64_t lba, std::uint32_t count, std::uint32_t se
 }  // namespace
 
 DiskHandle::DiskHandle(AttachedTarget target, bool wholeDisk, DWORD access, DWORD flags)
-    : win::DeviceObject(access, flags),
-      target_(std::move(target)),
-      control_(dynamic_cast<VolumeControl*>(target_.device.get())),
-      wholeDisk_(wholeDisk) {
-  if (wholeDisk_) return;
-  // The volume starts where the boot record's first partition does.
+    : win::DeviceObject(access, flags), target_(std::move(target)), wholeDisk_(wholeDisk) {
+  if (auto* channels = dynamic_cast<ChannelTarget*>(target_.device.get())) {
+    std::uint32_t error = win::ERROR_SUCCESS;
+    auto channel = channels->openChannel((access & win::GENERIC_WRITE) != 0, error);
+    if (!channel) {
+      openError_ = error ? error : win::ERROR_DEVICE_NOT_CONNECTED;
+      return;
+    }
+    target_.device = std::move(channel);
+  }
+  control_ = dynamic_cast<VolumeControl*>(target_.device.get());
+  // A CD drive's volume is the drive: it has no partitions to look for.
+  if (wholeDisk_ || target_.deviceType == kCdRomDevice) {
+    volumeKnown_ = true;
+    return;
+  }
   DWORD latency = 0;
+  locateVolume(latency);
+}
+
+DWORD DiskHandle::locateVolume(DWORD& latency) {
   Capacity cap;
-  if (capacity(cap, latency) != win::ERROR_SUCCESS || cap.sectorSize < 512) return;
-  std::vector<BYTE> mbr(cap.sectorSize);
-  if (readSectors(0, 1, cap.sectorSize, mbr.data(), latency) != win::ERROR_SUCCESS) return;
-  const BYTE* e = mbr.data() + 446;
-  if (mbr[510] != 0x55 || mbr[511] != 0xAA || e[4] == 0) return;
-  std::uint64_t start = ReadLittle32(e + 8), length = ReadLittle32(e + 12);
-  if (start >= cap.sectors) return;
-  volumeStart_ = start;
-  volumeSectors_ = std::min(length, cap.sectors - start);
+  if (DWORD e = capacity(cap, latency)) return e;
+  if (target_.volume) {
+    // Where the host's kernel has the partition.
+    volumeStart_ = target_.volume->firstByte / cap.sectorSize;
+    volumeSectors_ = target_.volume->bytes / cap.sectorSize;
+    if (volumeStart_ >= cap.sectors || target_.volume->bytes == 0) return win::ERROR_NOT_READY;
+    volumeKnown_ = true;
+    return win::ERROR_SUCCESS;
+  }
+  // The volume starts where the boot record's first partition does; a
+  // medium without a partition table is one volume (a superfloppy).
+  if (cap.sectorSize >= 512) {
+    std::vector<BYTE> mbr(cap.sectorSize);
+    if (DWORD e = readSectors(0, 1, cap.sectorSize, mbr.data(), latency)) return e;
+    const BYTE* e = mbr.data() + 446;
+    if (mbr[510] == 0x55 && mbr[511] == 0xAA && e[4] != 0) {
+      std::uint64_t start = ReadLittle32(e + 8), length = ReadLittle32(e + 12);
+      if (start < cap.sectors) {
+        volumeStart_ = start;
+        volumeSectors_ = std::min(length, cap.sectors - start);
+      }
+    }
+  }
+  volumeKnown_ = true;
+  return win::ERROR_SUCCESS;
 }
 
 ScsiOutcome DiskHandle::run(ScsiCommand& command, DWORD& latency) {
@@ -123,6 +153,9 @@ DWORD DiskHandle::writeSectors(std::uint64_t lba, std::uint32_t count, std::uint
 }
 
 DWORD DiskHandle::extent(Capacity& cap, std::uint64_t& first, std::uint64_t& sectors, DWORD& latency) {
+  // Until the volume is found its sectors are nobody's: never the whole disk's.
+  if (!volumeKnown_)
+    if (DWORD e = locateVolume(latency)) return e;
   if (DWORD e = capacity(cap, latency)) return e;
   first = wholeDisk_ ? 0 : std::min(volumeStart_, cap.sectors);
   sectors = cap.sectors - first;
@@ -212,6 +245,7 @@ win::DeviceAnswer DiskHandle::passThrough(const std::vector<BYTE>& in, BYTE* out
 
   ScsiCommand c;
   c.cdb.assign(h.Cdb, h.Cdb + h.CdbLength);
+  c.timeoutMs = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{h.TimeOutValue} * 1000u, 0xFFFFFFFFu));
   if (h.DataTransferLength == 0) {
     c.direction = DataDirection::None;
   } else if (dataIn) {
@@ -223,7 +257,7 @@ win::DeviceAnswer DiskHandle::passThrough(const std::vector<BYTE>& in, BYTE* out
   }
   DWORD latency = 0;
   ScsiOutcome o = run(c, latency);
-  if (o.deviceGone) return failed(win::ERROR_DEVICE_NOT_CONNECTED, latency);
+  if (o.deviceGone) return failed(o.hostError ? o.hostError : win::ERROR_DEVICE_NOT_CONNECTED, latency);
 
   // The buffer comes back as the caller gave it, with the answer in it: as
   // far as the answer reaches, the caller's bytes with the header, the
@@ -337,7 +371,7 @@ win::DeviceAnswer DiskHandle::setLayout(const std::vector<BYTE>& in) {
   mbr[510] = 0x55;
   mbr[511] = 0xAA;
   if (DWORD e = writeSectors(0, 1, cap.sectorSize, mbr.data(), latency)) return failed(e, latency);
-  return {win::ERROR_SUCCESS, 0, latency};
+  return {announceLayout(), 0, latency};
 }
 
 win::DeviceAnswer DiskHandle::deleteLayout() {
@@ -350,7 +384,13 @@ win::DeviceAnswer DiskHandle::deleteLayout() {
   if (DWORD e = readSectors(0, 1, cap.sectorSize, mbr.data(), latency)) return failed(e, latency);
   std::memset(mbr.data() + 440, 0, 512 - 440);
   if (DWORD e = writeSectors(0, 1, cap.sectorSize, mbr.data(), latency)) return failed(e, latency);
-  return {win::ERROR_SUCCESS, 0, latency};
+  return {announceLayout(), 0, latency};
+}
+
+DWORD DiskHandle::announceLayout() {
+  if (!control_) return win::ERROR_SUCCESS;
+  std::lock_guard guard(lockMutex_);
+  return control_->partitionTableChanged(lock_.get());
 }
 
 win::DeviceAnswer DiskHandle::lock() {

@@ -9,6 +9,7 @@
 #include "platform/devices/scsi_target.h"
 #include "platform/devices/player/virtual_player.h"
 #include "platform/devices/vwin32_device.h"
+#include "platform/host/host_scsi_targets.h"
 #include "platform/win/machine.h"
 
 namespace devices {
@@ -45,6 +46,17 @@ std::vector<AttachedTarget> disks() {
   return out;
 }
 
+// A disk or volume handle, or null with the reason it cannot be opened.
+std::shared_ptr<win::DeviceObject> diskHandle(AttachedTarget target, bool wholeDisk,
+                                              const win::DeviceOpenRequest& request, DWORD& error) {
+  auto handle = std::make_shared<DiskHandle>(std::move(target), wholeDisk, request.access, request.flags);
+  if (DWORD e = handle->openError()) {
+    error = e;
+    return nullptr;
+  }
+  return handle;
+}
+
 std::shared_ptr<VirtualPlayer> recoveringPlayer(unsigned n) {
   for (const std::string& folder : MachinePlayerFolders()) {
     if (std::filesystem::path(folder).filename() != "player" + std::to_string(n)) continue;
@@ -64,17 +76,23 @@ std::shared_ptr<win::DeviceObject> OpenMachineDevice(const win::DeviceOpenReques
     bool mapped = false;
     for (const win::DriveMapping& m : win::CurrentMachine().drives()) mapped = mapped || m.letter == name[0];
     if (!mapped) return nullptr;
+    // On this computer a letter of a disk partition or CD drive is that
+    // volume as the kernel has it now, mounted or not.
+    if (!win::CurrentMachine().simulated()) {
+      if (auto t = host::HostVolumeTarget(name[0])) return diskHandle(std::move(*t), false, request, error);
+      return std::make_shared<PlainVolume>(request.access, request.flags);
+    }
     // A CD drive's letter is its drive's volume as a disk's is: the
     // pass-through and the address reach the drive.
     for (AttachedTarget& t : MachineScsiTargets())
-      if (t.driveLetter == name[0]) return std::make_shared<DiskHandle>(std::move(t), false, request.access, request.flags);
+      if (t.driveLetter == name[0]) return diskHandle(std::move(t), false, request, error);
     return std::make_shared<PlainVolume>(request.access, request.flags);
   }
   if (auto n = numberAfter(name, "PHYSICALDRIVE")) {
     if (!ntMachine()) return nullptr;
     std::vector<AttachedTarget> all = disks();
     if (*n >= all.size()) return nullptr;
-    return std::make_shared<DiskHandle>(std::move(all[*n]), true, request.access, request.flags);
+    return diskHandle(std::move(all[*n]), true, request, error);
   }
   if (name == "VWIN32") {
     if (ntMachine()) return nullptr;

@@ -7,6 +7,9 @@
 //                      I/O from the partition's first sector. Any other
 //                      letter opens as a plain volume that answers lock,
 //                      unlock and dismount and nothing else. NT machines only.
+//                      On the host machine the letter of a partition is
+//                      that partition as the kernel has it (mounted or
+//                      not), a CD drive's letter the drive.
 //   "PhysicalDriveN"   the N-th SCSI disk of MachineScsiTargets(), sector I/O
 //                      from the medium's first sector. NT machines only.
 //   "vwin32"           the DOS IOCTL interface of a 9x machine.

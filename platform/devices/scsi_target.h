@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ScsiCommand {
   DataDirection direction = DataDirection::None;
   // In: the bytes wanted (the target may answer fewer). Out: the bytes sent.
   std::vector<std::uint8_t> data;
+  // What the caller allows the command (the pass-through's TimeOutValue);
+  // 0: the target's own limit.
+  std::uint32_t timeoutMs = 0;
 };
 
 constexpr std::uint8_t kScsiGood = 0x00;
@@ -31,6 +35,9 @@ struct ScsiOutcome {
   std::size_t transferred = 0;      // data bytes moved
   std::vector<std::uint8_t> sense;  // fixed-format sense data after a check condition
   bool deviceGone = false;          // the device vanished: the transport fails, no status
+  // With deviceGone: why the command never reached the device, as a Win32
+  // error (no rights, the node gone...); 0 means the device is not connected.
+  std::uint32_t hostError = 0;
   // Machine time the answer takes (a slow device): a transport waits it
   // (win::Sleep, or later completion of an overlapped request) before it
   // reports the outcome. The target itself never sleeps.
@@ -44,6 +51,17 @@ class ScsiTarget {
   virtual ScsiOutcome execute(ScsiCommand& command) = 0;
 };
 
+// A target that the host reaches through an open descriptor: each handle
+// of the machine opens its own channel and keeps it for its life, so that a
+// command costs no open and close of the device.
+class ChannelTarget {
+ public:
+  virtual ~ChannelTarget() = default;
+  // `write`: the handle was opened for writing. Null with the Win32 error
+  // when the device cannot be opened.
+  virtual std::shared_ptr<ScsiTarget> openChannel(bool write, std::uint32_t& error) = 0;
+};
+
 // Where a target sits on the machine.
 struct AttachedTarget {
   std::uint8_t port = 0, path = 0, target = 0, lun = 0;
@@ -52,6 +70,13 @@ struct AttachedTarget {
   std::string identifier;     // vendor, product and revision as INQUIRY gives them (28 characters)
   std::string portDriver;     // the miniport's name, e.g. "usbstor"
   std::shared_ptr<ScsiTarget> device;
+  // For a volume handle of the host: where the letter's partition lies on
+  // the disk as the host's kernel has it (bytes). None: the boot record's
+  // first partition, or the whole medium without one.
+  struct VolumeExtent {
+    std::uint64_t firstByte = 0, bytes = 0;
+  };
+  std::optional<VolumeExtent> volume;
 };
 
 // The SCSI targets of the current machine, in port/target order. A

@@ -26,6 +26,10 @@ class VolumeControl {
   virtual bool lockedByOther(const VolumeLock* mine) = 0;
   // ERROR_SUCCESS or the reason.
   virtual win::DWORD dismountVolume() = 0;
+  // The partition table was written: the system must see the new
+  // partitions (the host's kernel re-reads it). `mine`: the writer's lock,
+  // or null. ERROR_SUCCESS or the reason.
+  virtual win::DWORD partitionTableChanged(const VolumeLock* /*mine*/) { return win::ERROR_SUCCESS; }
 };
 
 }  // namespace devices

@@ -1,11 +1,15 @@
 #include "platform/host/host_machine.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "platform/host/host_drive_letters.h"
 #include "platform/host/host_locale.h"
 
 namespace host {
@@ -25,20 +29,75 @@ void applyLocale(win::MachineSettings& s) {
   s.codePage = locale.codePage;
 }
 
+// The names of the host's block devices, one line each.
+std::string listBlockDevices() {
+  std::string out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/block", ec))
+    out += entry.path().filename().string() + "\n";
+  return out;
+}
+
 }  // namespace
 
 HostMachine::HostMachine() {
+  std::optional<Kit> kit = RunningKit();
+  dataFolder_ = kit && !kit->dataFolder.empty()
+                    ? kit->dataFolder
+                    : envOr("XDG_DATA_HOME", homeFolder() + "/.local/share") + "/kl570";
+  std::string driveC = dataFolder_ + "/drive_c";
+  std::error_code ec;
+  std::filesystem::create_directories(driveC, ec);
   sim::MachineDescription base;
   applyLocale(base.settings);
   base.settings.administrator = ::geteuid() == 0;
+  base.drives.push_back(win::DriveMapping{'C', driveC, win::DRIVE_FIXED, std::nullopt});
   base.drives.push_back(win::DriveMapping{'Z', "/", win::DRIVE_FIXED, std::nullopt});
+  if (kit) {
+    PrepareProgramFolders(*kit, driveC);
+    base.programs = KitProgramEntries(*kit);
+  }
   std::string configFolder = envOr("XDG_CONFIG_HOME", homeFolder() + "/.config") + "/kl570";
   description_ = sim::ReadMachineIni(configFolder + "/machine.ini", configFolder, base);
+  mountInfoFd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
 }
 
-std::string HostMachine::registryFolder() const {
-  return envOr("XDG_DATA_HOME", homeFolder() + "/.local/share") + "/kl570/registry";
+HostMachine::~HostMachine() {
+  if (mountInfoFd_ >= 0) ::close(mountInfoFd_);
 }
+
+bool HostMachine::devicesChanged() const {
+  bool changed = false;
+  if (mountInfoFd_ >= 0) {
+    // The kernel marks the mount table's descriptor when a mount comes or
+    // goes; reading it through clears the mark.
+    pollfd p{mountInfoFd_, POLLPRI, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR))) {
+      changed = true;
+      char buffer[4096];
+      ::lseek(mountInfoFd_, 0, SEEK_SET);
+      while (::read(mountInfoFd_, buffer, sizeof buffer) > 0) {
+      }
+    }
+  }
+  std::string listing = listBlockDevices();
+  if (listing != blockListing_) {
+    blockListing_ = std::move(listing);
+    changed = true;
+  }
+  return changed;
+}
+
+std::vector<win::DriveMapping> HostMachine::drives() const {
+  std::lock_guard lock(mutex_);
+  if (devicesChanged() || !drives_) {
+    RegistryLetterMemory memory;
+    drives_ = AssignDriveLetters(ScanHostVolumes(HostScsiSources{}), description_.drives, memory);
+  }
+  return *drives_;
+}
+
+std::string HostMachine::registryFolder() const { return dataFolder_ + "/registry"; }
 
 std::string HostMachine::runtimeFolder() const {
   return envOr("XDG_RUNTIME_DIR", "/tmp/kl570-" + std::to_string(::getuid())) + "/kl570";

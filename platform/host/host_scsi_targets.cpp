@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/host/host_volumes.h"
 #include "platform/host/sysfs_scsi.h"
 
 namespace host {
@@ -18,7 +19,7 @@ std::string padded(std::string text, std::size_t width) {
 
 std::vector<devices::AttachedTarget> scan(const HostScsiSources& sources, const std::vector<win::DriveMapping>& drives,
                                           const std::function<std::shared_ptr<SgIoTarget>(
-                                              const std::string&, std::vector<std::string>)>& targetFor) {
+                                              const std::string&, std::vector<MountEntry>)>& targetFor) {
   std::vector<SysfsScsiDevice> found = ScanSysfsScsi(sources.sysfsRoot);
   std::vector<MountEntry> mounts = ReadMountInfo(sources.mountInfo);
   std::vector<devices::AttachedTarget> out;
@@ -37,12 +38,15 @@ std::vector<devices::AttachedTarget> scan(const HostScsiSources& sources, const 
     t.deviceType = static_cast<std::uint8_t>(d.type);
     t.identifier = padded(d.vendor, 8) + padded(d.model, 16) + padded(d.rev, 4);
     t.portDriver = d.driver;
-    std::vector<std::string> points;
+    std::vector<MountEntry> points;
     const std::string prefix = sources.devFolder + "/";
+    for (const win::DriveMapping& drive : drives)
+      if (!drive.device.empty() && WholeDiskOf(sources.sysfsRoot, drive.device) == d.blockName && !t.driveLetter)
+        t.driveLetter = drive.letter;
     for (const MountEntry& m : mounts) {
       if (m.source.rfind(prefix, 0) != 0) continue;
       if (WholeDiskOf(sources.sysfsRoot, m.source.substr(prefix.size())) != d.blockName) continue;
-      points.push_back(m.mountPoint);
+      points.push_back(m);
       for (const win::DriveMapping& drive : drives)
         if (drive.hostFolder == m.mountPoint && !t.driveLetter) t.driveLetter = drive.letter;
     }
@@ -61,24 +65,44 @@ std::vector<devices::AttachedTarget> scan(const HostScsiSources& sources, const 
 std::vector<devices::AttachedTarget> HostScsiTargets(const HostScsiSources& sources,
                                                      const std::vector<win::DriveMapping>& drives,
                                                      const HostDiskCalls& calls) {
-  return scan(sources, drives, [&](const std::string& node, std::vector<std::string> points) {
+  return scan(sources, drives, [&](const std::string& node, std::vector<MountEntry> points) {
     return std::make_shared<SgIoTarget>(node, std::move(points), calls);
   });
 }
 
 std::vector<devices::AttachedTarget> HostScsiTargets() {
-  static std::mutex m;
-  static std::map<std::string, std::shared_ptr<SgIoTarget>> targets;
+  static std::mutex& m = *new std::mutex;
+  static auto& targets = *new std::map<std::string, std::shared_ptr<SgIoTarget>>;
   std::vector<win::DriveMapping> drives = win::CurrentMachine().drives();
   std::lock_guard lock(m);
-  return scan(HostScsiSources{}, drives, [&](const std::string& node, std::vector<std::string> points) {
+  return scan(HostScsiSources{}, drives, [&](const std::string& node, std::vector<MountEntry> points) {
     auto& t = targets[node];
     if (!t)
       t = std::make_shared<SgIoTarget>(node, std::move(points), RealHostDiskCalls());
     else
-      t->setMountPoints(std::move(points));
+      t->setMounts(std::move(points));
     return t;
   });
+}
+
+std::optional<devices::AttachedTarget> HostVolumeTarget(char letter) {
+  std::string device;
+  for (const win::DriveMapping& d : win::CurrentMachine().drives())
+    if (d.letter == letter) device = d.device;
+  if (device.empty()) return std::nullopt;
+  HostScsiSources sources;
+  for (const HostVolume& v : ScanHostVolumes(sources)) {
+    if (v.block != device) continue;
+    for (devices::AttachedTarget& t : HostScsiTargets()) {
+      auto* sg = dynamic_cast<SgIoTarget*>(t.device.get());
+      if (!sg || sg->node() != sources.devFolder + "/" + v.disk) continue;
+      t.driveLetter = letter;
+      // A CD drive's volume is the drive itself.
+      if (v.block != v.disk) t.volume = devices::AttachedTarget::VolumeExtent{v.firstByte, v.bytes};
+      return t;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace host

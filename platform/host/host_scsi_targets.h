@@ -1,11 +1,13 @@
 // The host computer's SCSI devices as targets of the machine: every SCSI
 // device of sysfs with a block device, on ports numbered from 0 in the
-// order of the host's SCSI hosts, path = channel, and the drive letter of
-// the host machine's drive whose folder is a mount point of the device (or
-// of one of its partitions), or is the device node itself (a CD drive
-// holding an audio CD: `[Drive F] Folder=/dev/sr0 Type=cdrom`).
+// order of the host's SCSI hosts, path = channel, and the first drive
+// letter of the host machine that belongs to the device or one of its
+// partitions (a drive whose folder is one of its mount points counts too;
+// a CD drive has its own letter, or the one machine.ini pins to its node:
+// `[Drive F] Folder=/dev/sr0 Type=cdrom`).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,10 @@ std::vector<devices::AttachedTarget> HostScsiTargets(const HostScsiSources& sour
 // This computer's, over the host machine's drive map; one target object
 // per device node for the life of the process.
 std::vector<devices::AttachedTarget> HostScsiTargets();
+
+// The target behind a drive letter of this computer, with where the
+// letter's volume lies on the disk as the kernel has it now; nothing when
+// the letter is no device's.
+std::optional<devices::AttachedTarget> HostVolumeTarget(char letter);
 
 }  // namespace host

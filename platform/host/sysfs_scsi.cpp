@@ -73,6 +73,17 @@ std::string WholeDiskOf(const std::string& sysfsRoot, const std::string& blockNa
   return real.parent_path().filename().string();
 }
 
+std::string UsbDeviceFolderOf(const std::string& sysfsRoot, const std::string& hctl) {
+  std::error_code ec;
+  fs::path root = fs::canonical(sysfsRoot, ec);
+  if (ec) return {};
+  fs::path p = fs::canonical(fs::path(sysfsRoot) / "class/scsi_device" / hctl / "device", ec);
+  if (ec) return {};
+  for (; p.has_relative_path() && p != root && p != p.parent_path(); p = p.parent_path())
+    if (fs::exists(p / "idVendor", ec)) return p.string();
+  return {};
+}
+
 std::vector<MountEntry> ReadMountInfo(const std::string& file) {
   std::vector<MountEntry> out;
   std::ifstream in(file);
@@ -84,7 +95,8 @@ std::vector<MountEntry> ReadMountInfo(const std::string& file) {
     for (std::string w; fields >> w;) f.push_back(w);
     auto dash = std::find(f.begin(), f.end(), "-");
     if (f.size() < 5 || dash == f.end() || std::distance(dash, f.end()) < 3) continue;
-    out.push_back(MountEntry{unescape(*(dash + 2)), unescape(f[4])});
+    std::string super = std::distance(dash, f.end()) > 3 ? *(dash + 3) : std::string();
+    out.push_back(MountEntry{unescape(*(dash + 2)), unescape(f[4]), f[2], unescape(*(dash + 1)), f[5], super});
   }
   return out;
 }

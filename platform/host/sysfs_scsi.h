@@ -32,7 +32,15 @@ std::string WholeDiskOf(const std::string& sysfsRoot, const std::string& blockNa
 struct MountEntry {
   std::string source;      // "/dev/sdb1"
   std::string mountPoint;  // "/media/user/KL570"
+  std::string device;      // "8:17", the file system's device number
+  std::string fsType;      // "vfat"
+  std::string options;     // the mount's own options ("rw,nosuid,relatime")
+  std::string superOptions;  // the file system's ("rw,uid=1000,fmask=0022")
 };
+// The folder of the USB device a SCSI device ("6:0:0:0") sits under, or
+// empty when it is no USB device.
+std::string UsbDeviceFolderOf(const std::string& sysfsRoot, const std::string& hctl);
+
 // /proc/self/mountinfo as it stands (octal escapes undone).
 std::vector<MountEntry> ReadMountInfo(const std::string& file);
 

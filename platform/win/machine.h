@@ -17,6 +17,10 @@ struct DriveMapping {
   std::string hostFolder;                // UTF-8 host path, no trailing slash (except "/")
   UINT type = DRIVE_FIXED;               // DRIVE_* constant
   std::optional<std::uint64_t> capacity; // bytes; the volume reports this size instead of the host's
+  // The host machine's block device behind the letter ("sdb1", "sr0"), empty
+  // for a plain folder. Such a letter exists whether its volume is mounted
+  // or not; hostFolder is then empty.
+  std::string device = {};
 };
 
 struct MachineSettings {

@@ -30,7 +30,8 @@ bool ResolveForFileApi(LPCSTR path, ResolvedPath& out, std::size_t limit) {
     }
   out.host = HostPathOf(out.windows, out.drive);
   if (out.host.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    // A device's letter whose file system is not mounted: as a drive without a medium.
+    SetLastError(out.drive.device.empty() ? ERROR_PATH_NOT_FOUND : ERROR_NOT_READY);
     return false;
   }
   return true;

@@ -15,6 +15,7 @@
 #include "platform/win/system.h"
 #include "tools/kl570/commands.h"
 #include "tools/kl570/json_writer.h"
+#include "updater/app/administrator_check.h"
 #include "updater/app/kv_config_info.h"
 #include "updater/app/kv_resource.h"
 #include "updater/device/kv_drive_commands.h"
@@ -254,6 +255,15 @@ int RunFwProbe(const CommandLine& call) {
     printJson(p);
   else
     printText(p);
+  if (!p.found) {
+    // On this computer a player that will not answer its own commands is
+    // most often one the user has no rights to: say so, not just "absent".
+    std::wstring vendorText;
+    config.GetScsiVendorId(vendorText);
+    std::string vendor(vendorText.begin(), vendorText.end());
+    if (!pendrel::IsUserAdministrator(vendor))
+      std::fprintf(stderr, "%s\n", WideToUtf8(pendrel::RightsHint(vendor)).c_str());
+  }
   return p.found ? 0 : 1;
 }
 

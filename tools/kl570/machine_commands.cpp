@@ -107,6 +107,7 @@ int show(const CommandLine& call) {
           .key("folder").value(d.hostFolder)
           .key("type").value(sim::DriveTypeName(d.type));
       if (d.capacity) j.key("capacity").value(static_cast<std::uint64_t>(*d.capacity));
+      if (!d.device.empty()) j.key("device").value("/dev/" + d.device);
       j.endObject();
     }
     j.endArray().endObject();
@@ -122,6 +123,10 @@ int show(const CommandLine& call) {
   std::printf("time scale   %g\n", s.timeScale);
   for (const win::DriveMapping& d : drives) {
     std::printf("%c:  %-9s %s", d.letter, sim::DriveTypeName(d.type), d.hostFolder.c_str());
+    // A device's letter: its node, and whether its file system shows now.
+    if (!d.device.empty())
+      std::printf("%s/dev/%s%s", d.hostFolder.empty() ? "" : "  ", d.device.c_str(),
+                  d.hostFolder.empty() ? "  (not mounted)" : "");
     if (d.capacity) std::printf("  (%llu bytes)", static_cast<unsigned long long>(*d.capacity));
     std::printf("\n");
   }

@@ -1,38 +1,57 @@
 #include "updater/app/administrator_check.h"
 
-#include <string>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "platform/win/files.h"
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "platform/host/capabilities.h"
+#include "platform/host/sysfs_scsi.h"
 #include "platform/win/machine.h"
-#include "platform/win/volumes.h"
 
 namespace pendrel {
 namespace {
 
-bool canOpenARemovableVolume() {
-  win::DWORD drives = win::GetLogicalDrives();
-  for (char letter = 'B'; letter <= 'Z'; ++letter) {
-    if (!(drives & (1u << (letter - 'A')))) continue;
-    std::string root = std::string(1, letter) + ":\\";
-    if (win::GetDriveTypeA(root.c_str()) != win::DRIVE_REMOVABLE) continue;
-    std::string volume = std::string("\\\\.\\") + letter + ":";
-    win::HANDLE h = win::CreateFileA(volume.c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
-                                     win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING, 0,
-                                     nullptr);
-    if (h != win::INVALID_HANDLE_VALUE) {
-      win::CloseHandle(h);
-      return true;
-    }
-  }
-  return false;
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The block devices of the attached disks that answer as the player.
+std::vector<std::string> playerNodes(const std::string& vendor) {
+  std::vector<std::string> out;
+  for (const host::SysfsScsiDevice& d : host::ScanSysfsScsi("/sys"))
+    if (d.type == 0 && !d.blockName.empty() && trimmed(d.vendor) == trimmed(vendor)) out.push_back("/dev/" + d.blockName);
+  return out;
+}
+
+std::vector<std::string> unwritable(const std::string& vendor) {
+  std::vector<std::string> out;
+  for (const std::string& node : playerNodes(vendor))
+    if (::faccessat(AT_FDCWD, node.c_str(), R_OK | W_OK, AT_EACCESS) != 0) out.push_back(node);
+  return out;
 }
 
 }  // namespace
 
-bool IsUserAdministrator() {
+bool IsUserAdministrator(const std::string& vendor) {
   win::Machine& machine = win::CurrentMachine();
-  if (machine.settings().administrator) return true;
-  return !machine.simulated() && canOpenARemovableVolume();
+  if (machine.simulated()) return machine.settings().administrator;
+  return host::HasCapability(host::kCapSysRawio) && host::HasCapability(host::kCapSysAdmin) && unwritable(vendor).empty();
+}
+
+std::wstring RightsHint(const std::string& vendor) {
+  if (win::CurrentMachine().simulated()) return {};
+  std::wstring hint;
+  if (!host::HasCapability(host::kCapSysRawio) || !host::HasCapability(host::kCapSysAdmin))
+    hint = L"The player's own commands need the CAP_SYS_RAWIO capability and a re-partition CAP_SYS_ADMIN; "
+           L"membership of the disk group is not enough. ";
+  for (const std::string& node : unwritable(vendor))
+    hint += L"The player's device " + std::wstring(node.begin(), node.end()) + L" cannot be opened for writing. ";
+  return hint + L"Start Pendrel as root: sudo Pendrel, or pkexec Pendrel on a desktop.";
 }
 
 }  // namespace pendrel

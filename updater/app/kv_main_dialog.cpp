@@ -139,7 +139,15 @@ void KvMainDialog::removeSettingsFile() {
   wchar_t letter = m_app.Updater().GetDriveLetter();
   if (!letter) return;
   std::string path = std::string(1, static_cast<char>(letter)) + ":\\SETTINGS.DAT";
-  if (win::GetFileAttributesA(path.c_str()) == win::INVALID_FILE_ATTRIBUTES) return;
+  if (win::GetFileAttributesA(path.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
+    // Not there is fine; a file system that cannot be reached (not mounted
+    // again) leaves the old settings for the new firmware: that is said.
+    win::DWORD error = win::GetLastError();
+    if (error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND) return;
+    m_app.Updater().m_errorInfo->Set(kKvSettingsFileDelete, error);
+    m_app.ReportError(kKvSettingsFileDelete, m_handle);
+    return;
+  }
   win::SetFileAttributesA(path.c_str(), win::FILE_ATTRIBUTE_NORMAL);
   if (!win::DeleteFileA(path.c_str())) {
     m_app.Updater().m_errorInfo->Set(kKvSettingsFileDelete, win::GetLastError());

@@ -68,8 +68,15 @@ bool CUpdaterApp::InitInstance() {
   m_updater->SetResource(m_resource);
 
   OsKind os = GetOsKind();
-  if ((os == kOsWin2000 || os == kOsWinXp) && !IsUserAdministrator()) {
-    ReportError(kKvAdministratorRequired, nullptr);
+  std::wstring vendorText;
+  m_config->GetScsiVendorId(vendorText);
+  std::string vendor(vendorText.begin(), vendorText.end());
+  if ((os == kOsWin2000 || os == kOsWinXp) && !IsUserAdministrator(vendor)) {
+    // On this computer the message says what is missing and how to get it.
+    std::wstring text, detail;
+    ComposeMessage(kKvAdministratorRequired, text, detail, false);
+    std::wstring hint = RightsHint(vendor);
+    m_frontEnd.ShowMessage(kKvError, text, hint.empty() ? detail : hint, nullptr);
     return endWith(kKvAdministratorRequired);
   }
 

@@ -1,10 +1,12 @@
 // The host's SCSI path: IOCTL_SCSI_PASS_THROUGH on a disk handle carried
-// by SG_IO, over a stand-in for the kernel's ioctl; the lock and dismount
-// over stand-ins for open and umount.
+// by SG_IO, over a stand-in for the kernel's ioctl; one descriptor per
+// handle; the kernel's refusals as the errors that mean the same; the lock
+// and dismount over stand-ins for open and umount.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <cstring>
 
 #include "platform/devices/disk_handle.h"
@@ -22,13 +24,19 @@ struct FakeKernel {
   int direction = 0;
   unsigned length = 0;
   std::vector<std::uint8_t> sent;
-  // The answer.
+  // The answer (by opcode, else data).
+  std::map<std::uint8_t, std::vector<std::uint8_t>> byOpcode;
   std::vector<std::uint8_t> data;
   unsigned char status = 0;
   std::vector<std::uint8_t> sense;
   unsigned short hostStatus = 0;
   int result = 0;
-  std::vector<std::string> opens, unmounts;
+  int sgErrno = 0;
+  unsigned timeout = 0;
+  std::vector<std::string> opens, unmounts, mounts;
+  int closes = 0;
+  int rereads = 0;
+  int mountErrno = 0;
   int unmountErrno = 0;
   int openErrno = 0;
 
@@ -36,15 +44,16 @@ struct FakeKernel {
     host::HostDiskCalls c;
     c.sgIo = [this](int, sg_io_hdr_t* h) {
       EXPECT_EQ(h->interface_id, 'S');
-      EXPECT_EQ(h->timeout, host::kSgIoTimeoutMs);
+      timeout = h->timeout;
       cdb.assign(h->cmdp, h->cmdp + h->cmd_len);
       direction = h->dxfer_direction;
       length = h->dxfer_len;
       auto* buffer = static_cast<std::uint8_t*>(h->dxferp);
       if (direction == SG_DXFER_TO_DEV) sent.assign(buffer, buffer + length);
       if (direction == SG_DXFER_FROM_DEV) {
-        std::size_t n = std::min<std::size_t>(data.size(), length);
-        if (n) std::memcpy(buffer, data.data(), n);
+        const std::vector<std::uint8_t>& answer = byOpcode.count(cdb[0]) ? byOpcode[cdb[0]] : data;
+        std::size_t n = std::min<std::size_t>(answer.size(), length);
+        if (n) std::memcpy(buffer, answer.data(), n);
         h->resid = static_cast<int>(length - n);
       }
       h->status = status;
@@ -52,6 +61,7 @@ struct FakeKernel {
       std::size_t s = std::min<std::size_t>(sense.size(), h->mx_sb_len);
       if (s) std::memcpy(h->sbp, sense.data(), s);
       h->sb_len_wr = static_cast<unsigned char>(s);
+      if (result < 0) errno = sgErrno;
       return result;
     };
     c.open = [this](const std::string& node, int flags) {
@@ -62,6 +72,24 @@ struct FakeKernel {
       }
       return ::open("/dev/null", O_RDWR | O_CLOEXEC);
     };
+    c.close = [this](int fd) {
+      ++closes;
+      return ::close(fd);
+    };
+    c.rereadPartitions = [this](int) {
+      ++rereads;
+      return 0;
+    };
+    c.mount = [this](const std::string& source, const std::string& target, const std::string& type, unsigned long,
+                     const std::string& data) {
+      mounts.push_back(source + " " + target + " " + type + " " + data);
+      if (mountErrno) {
+        errno = mountErrno;
+        return -1;
+      }
+      return 0;
+    };
+    c.udisks2 = [] { return false; };
     c.unmount = [this](const std::string& point) {
       unmounts.push_back(point);
       if (unmountErrno) {
@@ -78,23 +106,28 @@ class HostPassThrough : public ::testing::Test {
  protected:
   kltest::TempMachine machine;
   FakeKernel kernel;
-  std::shared_ptr<host::SgIoTarget> target =
-      std::make_shared<host::SgIoTarget>("/dev/sdq", std::vector<std::string>{"/media/u/KL570"}, kernel.calls());
+  std::shared_ptr<host::SgIoTarget> target = std::make_shared<host::SgIoTarget>(
+      "/dev/sdq",
+      std::vector<host::MountEntry>{{"/dev/sdq1", "/media/u/KL570", "8:1", "vfat", "rw,nosuid", "rw,uid=1000"}},
+      kernel.calls());
   win::HANDLE handle = nullptr;
 
-  void SetUp() override {
+  std::shared_ptr<devices::DiskHandle> diskHandle() {
     devices::AttachedTarget t;
     t.port = 2;
     t.target = 0;
     t.driveLetter = 'F';
     t.device = target;
-    handle = win::RegisterHandle(std::make_shared<devices::DiskHandle>(t, true, win::GENERIC_READ | win::GENERIC_WRITE, 0));
+    return std::make_shared<devices::DiskHandle>(t, true, win::GENERIC_READ | win::GENERIC_WRITE, 0);
   }
-  void TearDown() override { win::CloseHandle(handle); }
+  void SetUp() override { handle = win::RegisterHandle(diskHandle()); }
+  void TearDown() override {
+    if (handle) win::CloseHandle(handle);
+  }
 
   // A pass-through with the updater's block layout.
   bool send(std::vector<std::uint8_t> cdb, std::size_t in, const std::vector<std::uint8_t>& out,
-            win::SCSI_PASS_THROUGH& h, std::vector<std::uint8_t>& block) {
+            win::SCSI_PASS_THROUGH& h, std::vector<std::uint8_t>& block, win::DWORD timeoutSeconds = 120) {
     std::size_t length = std::max(in, out.size());
     block.assign(length + 71, 0);
     h = {};
@@ -105,6 +138,7 @@ class HostPassThrough : public ::testing::Test {
     h.DataTransferLength = static_cast<win::DWORD>(length);
     h.DataBufferOffset = 70;
     h.SenseInfoOffset = 52;
+    h.TimeOutValue = timeoutSeconds;
     std::memcpy(h.Cdb, cdb.data(), cdb.size());
     std::memcpy(block.data(), &h, sizeof h);
     if (!out.empty()) std::memcpy(block.data() + 70, out.data(), out.size());
@@ -129,7 +163,17 @@ TEST_F(HostPassThrough, DataInCommandReachesTheKernelAndComesBack) {
   EXPECT_EQ(h.ScsiStatus, 0);
   EXPECT_EQ(h.DataTransferLength, 36u);  // the short answer, as the device gave it
   EXPECT_EQ(std::string(block.begin() + 78, block.begin() + 83), "ORNEX");
+  EXPECT_EQ(kernel.timeout, 120000u);
+  ASSERT_TRUE(send({0, 0, 0, 0, 0, 0}, 0, {}, h, block, 7));
+  EXPECT_EQ(kernel.timeout, 7000u);  // the caller's time-out, not the host's
+  ASSERT_TRUE(send({0, 0, 0, 0, 0, 0}, 0, {}, h, block, 0));
+  EXPECT_EQ(kernel.timeout, host::kSgIoTimeoutMs);
+  // One descriptor for the handle's life, however many commands it carries.
   EXPECT_EQ(kernel.opens, std::vector<std::string>{"/dev/sdq"});
+  EXPECT_EQ(kernel.closes, 0);
+  win::CloseHandle(handle);
+  handle = nullptr;
+  EXPECT_EQ(kernel.closes, 1);
 }
 
 TEST_F(HostPassThrough, DataOutAndNoData) {
@@ -156,33 +200,98 @@ TEST_F(HostPassThrough, CheckConditionCarriesTheSense) {
   EXPECT_EQ(block[52 + 13], 0x34);
 }
 
-TEST_F(HostPassThrough, TransportFailuresAreNotDeviceAnswers) {
+TEST_F(HostPassThrough, TransportFailuresSayWhatHappened) {
   struct Case {
     const char* what;
     int result;
+    int sgErrno;
     unsigned short hostStatus;
-    int openErrno;
+    win::DWORD error;
   };
-  const Case cases[] = {{"ioctl fails", -1, 0, 0}, {"no connection", 0, 0x01, 0}, {"host error", 0, 0x03, 0},
-                        {"node gone", 0, 0, ENOENT}};
+  const Case cases[] = {
+      {"vendor command without the capability", -1, EPERM, 0, win::ERROR_ACCESS_DENIED},
+      {"device gone under the descriptor", -1, ENODEV, 0, win::ERROR_DEVICE_NOT_CONNECTED},
+      {"input/output error", -1, EIO, 0, win::ERROR_IO_DEVICE},
+      {"no connection", 0, 0, 0x01, win::ERROR_DEVICE_NOT_CONNECTED},
+      {"host time-out", 0, 0, 0x03, win::ERROR_SEM_TIMEOUT},
+      {"other host error", 0, 0, 0x07, win::ERROR_IO_DEVICE},
+  };
   for (const Case& c : cases) {
     kernel.result = c.result;
+    kernel.sgErrno = c.sgErrno;
     kernel.hostStatus = c.hostStatus;
-    kernel.openErrno = c.openErrno;
     win::SCSI_PASS_THROUGH h;
     std::vector<std::uint8_t> block;
-    EXPECT_FALSE(send({0, 0, 0, 0, 0, 0}, 0, {}, h, block)) << c.what;
-    EXPECT_EQ(win::GetLastError(), win::ERROR_DEVICE_NOT_CONNECTED) << c.what;
+    EXPECT_FALSE(send({0xC0, 0x30, 0, 0, 0, 0, 0, 0, 0, 0}, 2, {}, h, block)) << c.what;
+    EXPECT_EQ(win::GetLastError(), c.error) << c.what;
   }
 }
 
-TEST_F(HostPassThrough, LockUnmountsAndOpensExclusivelyDismountUnmounts) {
+TEST_F(HostPassThrough, AHandleThatCannotOpenItsDeviceSaysWhy) {
+  const std::pair<int, win::DWORD> cases[] = {{ENOENT, win::ERROR_FILE_NOT_FOUND},
+                                              {EACCES, win::ERROR_ACCESS_DENIED},
+                                              {ENXIO, win::ERROR_DEVICE_NOT_CONNECTED},
+                                              {ENOMEDIUM, win::ERROR_NOT_READY},
+                                              {EROFS, win::ERROR_WRITE_PROTECT}};
+  for (const auto& [openErrno, error] : cases) {
+    kernel.openErrno = openErrno;
+    EXPECT_EQ(diskHandle()->openError(), error) << openErrno;
+  }
+}
+
+TEST_F(HostPassThrough, AVolumeWhoseFirstReadsFailIsNeverTheWholeDisk) {
+  devices::AttachedTarget t;
+  t.device = target;
+  kernel.status = 0x02;
+  kernel.sense = {0x70, 0, 0x02, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x3A, 0, 0, 0, 0, 0};
+  win::HANDLE volume =
+      win::RegisterHandle(std::make_shared<devices::DiskHandle>(t, false, win::GENERIC_READ | win::GENERIC_WRITE, 0));
+  std::vector<std::uint8_t> sector(512);
+  win::DWORD moved = 0;
+  EXPECT_FALSE(win::ReadFile(volume, sector.data(), 512, &moved, nullptr));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_READY);
+  // The medium comes: the volume is found where its boot record says.
+  kernel.status = 0;
+  kernel.sense.clear();
+  kernel.byOpcode[0x25] = {0, 0, 0xFF, 0xFF, 0, 0, 2, 0};
+  std::vector<std::uint8_t> mbr(512, 0);
+  mbr[446 + 4] = 0x06;
+  mbr[446 + 8] = 63;
+  mbr[446 + 12] = 0x10;
+  mbr[510] = 0x55;
+  mbr[511] = 0xAA;
+  kernel.byOpcode[0x28] = mbr;
+  EXPECT_TRUE(win::ReadFile(volume, sector.data(), 512, &moved, nullptr));
+  EXPECT_EQ(kernel.cdb[5], 63);  // READ(10) of the partition's first sector
+  win::CloseHandle(volume);
+}
+
+TEST_F(HostPassThrough, LockUnmountsUnlockMountsAgain) {
   win::DWORD returned = 0;
   ASSERT_TRUE(win::DeviceIoControl(handle, win::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
   EXPECT_EQ(kernel.unmounts, std::vector<std::string>{"/media/u/KL570"});
-  EXPECT_EQ(kernel.opens, std::vector<std::string>{"/dev/sdq excl"});
+  EXPECT_EQ(kernel.opens, (std::vector<std::string>{"/dev/sdq", "/dev/sdq excl"}));
+  EXPECT_TRUE(kernel.mounts.empty());
   ASSERT_TRUE(win::DeviceIoControl(handle, win::FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
-  // A busy file system keeps the lock from being taken, and the dismount too.
+  EXPECT_EQ(kernel.mounts, std::vector<std::string>{"/dev/sdq1 /media/u/KL570 vfat uid=1000"});
+}
+
+TEST_F(HostPassThrough, AFileSystemThatWillNotMountIsTriedAgainAtTheNextUnlock) {
+  win::DWORD returned = 0;
+  kernel.mountErrno = EINVAL;  // erased: no file system yet
+  ASSERT_TRUE(win::DeviceIoControl(handle, win::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+  ASSERT_TRUE(win::DeviceIoControl(handle, win::FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+  target->setMounts({});  // the mount table has it no more
+  ASSERT_TRUE(win::DeviceIoControl(handle, win::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+  ASSERT_TRUE(win::DeviceIoControl(handle, win::FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+  kernel.mountErrno = 0;  // formatted
+  ASSERT_TRUE(win::DeviceIoControl(handle, win::FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+  EXPECT_EQ(kernel.mounts.size(), 2u);
+  EXPECT_EQ(kernel.mounts.back(), "/dev/sdq1 /media/u/KL570 vfat uid=1000");
+}
+
+TEST_F(HostPassThrough, ABusyFileSystemKeepsTheLockAway) {
+  win::DWORD returned = 0;
   kernel.unmountErrno = EBUSY;
   EXPECT_FALSE(win::DeviceIoControl(handle, win::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
   EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
@@ -190,6 +299,23 @@ TEST_F(HostPassThrough, LockUnmountsAndOpensExclusivelyDismountUnmounts) {
   // Not mounted at all is fine.
   kernel.unmountErrno = EINVAL;
   EXPECT_TRUE(win::DeviceIoControl(handle, win::FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+}
+
+TEST_F(HostPassThrough, ANewPartitionTableIsAnnouncedToTheKernel) {
+  kernel.byOpcode[0x25] = {0, 0, 0xFF, 0xFF, 0, 0, 2, 0};  // 65536 sectors of 512 bytes
+  kernel.byOpcode[0x28].assign(512, 0);
+  win::DWORD returned = 0;
+  ASSERT_TRUE(win::DeviceIoControl(handle, win::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+  std::vector<std::uint8_t> layout(8 + 4 * sizeof(win::PARTITION_INFORMATION), 0);
+  layout[0] = 4;
+  auto* p = reinterpret_cast<win::PARTITION_INFORMATION*>(layout.data() + 8);
+  p->StartingOffset = 63 * 512;
+  p->PartitionLength = 60000ll * 512;
+  p->PartitionType = 6;
+  p->RewritePartition = 1;
+  ASSERT_TRUE(win::DeviceIoControl(handle, win::IOCTL_DISK_SET_DRIVE_LAYOUT, layout.data(),
+                                   static_cast<win::DWORD>(layout.size()), nullptr, 0, &returned, nullptr));
+  EXPECT_EQ(kernel.rereads, 1);
 }
 
 }  // namespace

@@ -1,0 +1,456 @@
+#!/usr/bin/python3
+'''The host rehearsal: the kit's own host code path, as a user runs it on a
+Linux computer, over a stand-in kernel surface.
+
+In a private mount namespace it lays out a sysfs tree as the kernel's for
+a KL570 player (a virtual player: its SCSI commands reach it through the
+stand-in kernel, platform/host/stand_in_kernel.h) and a plain USB stick,
+its own /dev with their nodes, tmpfs file systems standing for their
+partitions mounted under /media, and a private system bus with a udisks2
+stand-in (python-dbusmock). Then it runs what README's "Real hardware"
+section tells a user to run: kl570 usb list, player detect, player
+download, fw probe, Pendrel's update with and without re-partitioning, and
+checks what a user would: the songs on the player, the new FAT with
+fsck.fat, the player mounted again under its letter, the rights message for
+a user without the capability, and no format that reports success over a
+broken file system when the player goes away at any step.
+
+Run by CTest as root; where the kernel refuses a private mount namespace
+it says so and exits 77 (CTest counts the test as skipped, with the
+message).
+'''
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def skip(why):
+    print('host rehearsal skipped: ' + why)
+    sys.exit(SKIP)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+    print('ok: ' + what)
+
+
+def run(args, env=None, expect=0, input_text=None):
+    r = subprocess.run(args, env=env, capture_output=True, text=True, input=input_text, timeout=600)
+    if expect is not None and r.returncode != expect:
+        raise Failure('%s exited %d (expected %d)\n--- stdout\n%s\n--- stderr\n%s' %
+                      (' '.join(args), r.returncode, expect, r.stdout, r.stderr))
+    return r
+
+
+def sh(*args):
+    subprocess.run(args, check=True)
+
+
+def write(path, text, mode=None):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w') as f:
+        f.write(text + '\n')
+    if mode is not None:
+        os.chmod(path, mode)
+
+
+def mounts():
+    '''Mount point by source, of /proc/self/mountinfo.'''
+    out = {}
+    with open('/proc/self/mountinfo') as f:
+        for line in f:
+            fields = line.split()
+            dash = fields.index('-')
+            out.setdefault(fields[dash + 2], []).append(fields[4])
+    return out
+
+
+class Rehearsal:
+    def __init__(self, build, source):
+        self.build = build
+        self.source = source
+        self.kl570 = os.path.join(build, 'tools/kl570/kl570')
+        self.pendrel = os.path.join(build, 'updater/Pendrel')
+        self.helper = os.path.join(build, 'platform/stand_in_mount')
+        self.work = tempfile.mkdtemp(prefix='kl570-rehearsal-')
+        sh('mount', '-t', 'tmpfs', 'rehearsal', self.work)
+        self.machine = os.path.join(self.work, 'machine')
+        self.state = os.path.join(self.work, 'state')
+        self.parts = os.path.join(self.state, 'parts')
+        self.processes = []
+
+    # --- the stand-in kernel surface -------------------------------------
+
+    def simulated_env(self):
+        env = dict(os.environ)
+        env.update(KL570_MACHINE=self.machine, XDG_RUNTIME_DIR=os.path.join(self.work, 'sim-run'))
+        return env
+
+    def make_devices(self):
+        sim = self.simulated_env()
+        run([self.kl570, 'machine', 'init', self.machine, '--os', 'xp'], sim)
+        run([self.kl570, 'vplayer', 'add', '--size', '64M', '--firmware', '1.0.0'], sim)
+        show = json.loads(run([self.kl570, 'vplayer', 'show', '--json'], sim).stdout)
+        player = show[0] if isinstance(show, list) else show
+        self.player_folder = os.path.join(self.machine, 'devices', 'player0')
+        data = [d for d in player['drives'] if d['type'] == 0][0]
+        self.data_image = data['file']
+        self.stick_image = os.path.join(self.work, 'stick.img')
+        sh('mkfs.fat', '-C', '-n', 'STICK', self.stick_image, '32768')
+
+    def partition_table(self, image):
+        with open(image, 'rb') as f:
+            mbr = f.read(512)
+        parts = []
+        if mbr[510:512] == b'\x55\xaa':
+            for i in range(4):
+                e = mbr[446 + 16 * i:462 + 16 * i]
+                start = int.from_bytes(e[8:12], 'little')
+                size = int.from_bytes(e[12:16], 'little')
+                if e[4] and size:
+                    parts.append((i + 1, start, size))
+        return parts
+
+    def usb_disk(self, host, port, ids, scsi, block, minor, image, partitions):
+        sys_ = '/sys'
+        usb = os.path.join(sys_, 'devices/pci0000:00/0000:00:14.0/usb1', port)
+        for name, value in ids.items():
+            write(os.path.join(usb, name), value)
+        hctl = '%d:0:0:0' % host
+        dev = os.path.join(usb, port + ':1.0', 'host%d' % host, 'target%d:0:0' % host, hctl)
+        write(os.path.join(dev, 'type'), '0')
+        write(os.path.join(dev, 'vendor'), scsi[0].ljust(8))
+        write(os.path.join(dev, 'model'), scsi[1].ljust(16))
+        write(os.path.join(dev, 'rev'), scsi[2])
+        write(os.path.join(sys_, 'class/scsi_host/host%d/proc_name' % host), 'usb-storage')
+        os.makedirs(os.path.join(sys_, 'class/scsi_device', hctl), exist_ok=True)
+        os.symlink(dev, os.path.join(sys_, 'class/scsi_device', hctl, 'device'))
+        disk = os.path.join(dev, 'block', block)
+        write(os.path.join(disk, 'removable'), '1')
+        write(os.path.join(disk, 'size'), str(os.path.getsize(image) // 512))
+        write(os.path.join(disk, 'dev'), '8:%d' % minor)
+        os.makedirs(os.path.join(sys_, 'class/block'), exist_ok=True)
+        os.symlink(disk, os.path.join(sys_, 'class/block', block))
+        self.node(block)
+        names = []
+        for number, start, size in partitions:
+            name = block + str(number)
+            part = os.path.join(disk, name)
+            write(os.path.join(part, 'partition'), str(number))
+            write(os.path.join(part, 'start'), str(start))
+            write(os.path.join(part, 'size'), str(size))
+            write(os.path.join(part, 'dev'), '8:%d' % (minor + number))
+            os.symlink(part, os.path.join(sys_, 'class/block', name))
+            self.node(name)
+            names.append(name)
+        return names or [block]
+
+    def node(self, name):
+        path = '/dev/' + name
+        write(path, '', 0o660)
+        os.chown(path, 0, 6)  # root:disk, as udev leaves a disk
+
+    def lay_out_kernel(self):
+        # Our own /dev with what processes need of the real one.
+        realdev = os.path.join(self.work, 'realdev')
+        os.makedirs(realdev)
+        sh('mount', '--rbind', '/dev', realdev)
+        sh('mount', '-t', 'tmpfs', '-o', 'mode=755', 'dev', '/dev')
+        for name in ('null', 'zero', 'full', 'random', 'urandom', 'tty'):
+            write('/dev/' + name, '')
+            sh('mount', '--bind', os.path.join(realdev, name), '/dev/' + name)
+        os.makedirs('/dev/pts')
+        sh('mount', '--rbind', os.path.join(realdev, 'pts'), '/dev/pts')
+        os.makedirs('/dev/shm')
+        sh('mount', '-t', 'tmpfs', 'shm', '/dev/shm')
+        for name, target in (('fd', '/proc/self/fd'), ('stdin', '/proc/self/fd/0'), ('stdout', '/proc/self/fd/1'),
+                             ('stderr', '/proc/self/fd/2'), ('ptmx', 'pts/ptmx')):
+            os.symlink(target, '/dev/' + name)
+        sh('mount', '-t', 'tmpfs', 'sysfs', '/sys')
+        sh('mount', '-t', 'tmpfs', 'media', '/media')
+
+        self.player_blocks = self.usb_disk(
+            6, '1-1', {'idVendor': '4e58', 'idProduct': '0570', 'manufacturer': 'ORNEX',
+                       'product': 'KL570 Multimedia Player', 'serial': 'KL570000001'},
+            ('ORNEX', 'KL570', '1.00'), 'sdb', 16, self.data_image, self.partition_table(self.data_image))
+        self.stick_blocks = self.usb_disk(
+            7, '1-2', {'idVendor': '0781', 'idProduct': '5567', 'manufacturer': 'Generic',
+                       'product': 'USB Flash Disk', 'serial': 'STICK0001'},
+            ('Generic', 'Flash Disk', '1.00'), 'sdc', 32, self.stick_image, [])
+
+        # Each partition's file system is a tmpfs of its own (of the
+        # partition's size), mounted where a desktop mounts it as an overlay
+        # whose source is the partition, as the mount table shows a disk's.
+        self.mount_at = {self.player_blocks[0]: '/media/root/KL570', self.stick_blocks[0]: '/media/root/STICK'}
+        sizes = {self.player_blocks[0]: self.partition_table(self.data_image)[0][2] * 512,
+                 self.stick_blocks[0]: os.path.getsize(self.stick_image)}
+        for block, folder in self.mount_at.items():
+            backing = os.path.join(self.parts, block)
+            os.makedirs(backing)
+            sh('mount', '-t', 'tmpfs', '-o', 'size=%d' % sizes[block], 'kl570-partition', backing)
+            for layer in ('lower', 'upper', 'work'):
+                os.makedirs(os.path.join(backing, layer))
+            os.makedirs(folder)
+            sh('mount', '-t', 'overlay', '-o', 'lowerdir={0}/lower,upperdir={0}/upper,workdir={0}/work'.format(backing),
+               '/dev/' + block, folder)
+
+        self.kernel = os.path.join(self.state, 'kernel.ini')
+        self.command_log = os.path.join(self.state, 'commands.log')
+        write(self.kernel, '\n'.join([
+            '[Kernel]', 'Sysfs=/sys', 'Dev=/dev', 'Partitions=' + self.parts, 'RawIo=capability',
+            'CommandLog=' + self.command_log,
+            '[Device sdb]', 'Player=' + self.player_folder,
+            '[Device sdc]', 'Image=' + self.stick_image, 'Vendor=Generic', 'Product=Flash Disk']))
+
+    def start_udisks2(self):
+        conf = os.path.join(self.state, 'bus.conf')
+        socket = os.path.join(self.state, 'system_bus_socket')
+        write(conf, '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>''' % socket)
+        bus = subprocess.Popen(['dbus-daemon', '--config-file=' + conf, '--nofork', '--print-address=1'],
+                               stdout=subprocess.PIPE, text=True)
+        self.processes.append(bus)
+        self.bus_address = bus.stdout.readline().strip()
+        self.start_udisks2_service()
+
+    def start_udisks2_service(self):
+        env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.bus_address, KL570_HOST_KERNEL=self.kernel)
+        parameters = json.dumps({'helper': self.helper, 'mounts': self.mount_at})
+        template = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'udisks2_stand_in.py')
+        self.udisks2 = subprocess.Popen(['/usr/bin/python3', '-m', 'dbusmock', '--template', template,
+                                         '--parameters', parameters], env=env, stdout=subprocess.DEVNULL)
+        self.processes.append(self.udisks2)
+        for _ in range(200):
+            r = subprocess.run(['dbus-send', '--bus=' + self.bus_address, '--print-reply',
+                                '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
+                                'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.UDisks2'],
+                               capture_output=True, text=True)
+            if 'boolean true' in r.stdout:
+                return
+            time.sleep(0.05)
+        raise Failure('the udisks2 stand-in did not come up')
+
+    def stop_udisks2_service(self):
+        self.udisks2.terminate()
+        self.udisks2.wait()
+
+    def kit_env(self):
+        home = os.path.join(self.work, 'home')
+        env = {k: v for k, v in os.environ.items() if k != 'KL570_MACHINE'}
+        env.update(XDG_DATA_HOME=os.path.join(home, 'data'), XDG_CONFIG_HOME=os.path.join(home, 'config'),
+                   XDG_RUNTIME_DIR=os.path.join(home, 'run'), KL570_HOST_KERNEL=self.kernel,
+                   DBUS_SYSTEM_BUS_ADDRESS=self.bus_address)
+        for d in ('data', 'config', 'run'):
+            os.makedirs(os.path.join(home, d), exist_ok=True)
+        return env
+
+    # --- what a user does ------------------------------------------------
+
+    def player_partition_image(self):
+        '''The player's data partition cut out of its image, for fsck.fat.'''
+        number, start, size = self.partition_table(self.data_image)[0]
+        out = os.path.join(self.work, 'partition.img')
+        with open(self.data_image, 'rb') as f, open(out, 'wb') as o:
+            f.seek(start * 512)
+            o.write(f.read(size * 512))
+        return out
+
+    def player_mounted(self):
+        return '/media/root/KL570' in mounts().get('/dev/' + self.player_blocks[0], [])
+
+    def chain(self):
+        env = self.kit_env()
+        kl = self.kl570
+        shown = run([kl, 'machine', 'show'], env).stdout
+        print(shown)
+        check('D:  removable /media/root/KL570  /dev/sdb1' in shown, 'the player\'s partition has D:')
+        check('E:  removable /media/root/STICK  /dev/sdc' in shown, 'the stick without a partition table has E:')
+
+        records = json.loads(run([kl, 'usb', 'list', '--json'], env).stdout)
+        check(len(records) == 2 and records[0]['driveNumber'] == 3 and records[0]['vendorId'] == 0x4E58,
+              'usb.dll lists the player on D: and the stick')
+        detect = json.loads(run([kl, 'player', 'detect', '--json'], env).stdout)
+        check(detect.get('root') == 'D:\\', 'player detect finds the player')
+
+        music = os.path.join(self.work, 'music')
+        os.makedirs(music)
+        for n, title in ((1, 'One'), (2, 'Two')):
+            run([kl, 'make-mp3', os.path.join(music, '%d.mp3' % n), '--seconds', '1', '--title', title], env)
+        run([kl, 'library', 'add', music], env)
+        run([kl, 'player', 'download', '--all', '--yes'], env)
+        songs = sorted(os.listdir('/media/root/KL570'))
+        check(len([s for s in songs if s.lower().endswith('.mp3')]) == 2, 'player download --all fills the player')
+        data = os.path.join(env['XDG_DATA_HOME'], 'kl570/drive_c/Program Files/Virelo/DATA/VIRELO.LST')
+        check(os.path.exists(data), 'the library lives in the user\'s data folder')
+        check(not os.path.exists(os.path.join(os.path.dirname(kl), 'DATA')), 'nothing is written beside kl570')
+
+        run([kl, 'fw', 'make-components', 'C:\\Program Files\\Pendrel', '--product', '1.1.0', '--component', '1.1.0'],
+            env)
+        probe = json.loads(run([kl, 'fw', 'probe', '--json'], env).stdout)
+        check(probe['found'] and probe['driveLetter'] == 'D', 'fw probe reads the player through SG_IO')
+
+        # A download without re-partitioning: the songs stay, SETTINGS.DAT goes.
+        write('/media/root/KL570/SETTINGS.DAT', 'old settings')
+        run([self.pendrel, '/unattended', '/log', 'C:\\update.log'], env)
+        check(not os.path.exists('/media/root/KL570/SETTINGS.DAT'), 'the download removes SETTINGS.DAT')
+        check(self.player_mounted() and os.path.exists('/media/root/KL570/' + songs[0]),
+              'the player is mounted again with its songs')
+
+        # Re-partition and format; the player's commands of a format are kept
+        # to aim the faults below at each of its steps.
+        open(self.command_log, 'w').close()
+        run([self.pendrel, '/unattended', '/format', '/log', 'C:\\format.log'], env)
+        with open(self.command_log) as f:
+            self.format_commands = [line.split()[1:] for line in f if line.startswith('sdb ')]
+        fsck = run(['fsck.fat', '-n', self.player_partition_image()], env, expect=None)
+        check(fsck.returncode == 0, 'the new data partition passes fsck.fat -n')
+        check(self.player_mounted(), 'the formatted player is mounted again')
+        check('D:  removable /media/root/KL570  /dev/sdb1' in run([kl, 'machine', 'show'], env).stdout,
+              'and keeps its letter')
+        probe = json.loads(run([kl, 'fw', 'probe', '--json'], env).stdout)
+        check(probe['currentVersion'] == '001.001.000', 'fw probe reads the new firmware')
+
+        # Without the capability: the rights message, not "no player".
+        no_rawio = ['setpriv', '--inh-caps=-sys_rawio,-sys_admin', '--bounding-set=-sys_rawio,-sys_admin']
+        r = run(no_rawio + [self.pendrel, '/unattended'], env, expect=1)
+        check('CAP_SYS_RAWIO' in r.stdout and 'No player was found' not in r.stdout,
+              'Pendrel without the capability gives the rights message')
+        r = run(no_rawio + [kl, 'fw', 'probe'], env, expect=1)
+        check('CAP_SYS_RAWIO' in r.stderr, 'fw probe without the capability says why')
+
+        # Without udisks2: mount(2) and umount(2).
+        self.stop_udisks2_service()
+        write('/media/root/KL570/SETTINGS.DAT', 'old settings')
+        run([self.pendrel, '/unattended', '/log', 'C:\\update.log'], env)
+        check(self.player_mounted() and not os.path.exists('/media/root/KL570/SETTINGS.DAT'),
+              'without udisks2 the player is unmounted and mounted again by the kernel')
+        self.start_udisks2_service()
+
+    def fault_points(self):
+        '''Where to pull the player out: at the first command of every kind
+        after the search (each step of the update and the format starts with
+        one: the lock's, the erase, the allocation, each drive's writes and
+        reads, the partition table, the boot area, the FATs, the root
+        folder), and in the middle of every long run of one kind.'''
+        commands = self.format_commands
+        # The search before the update ends with the media-information read
+        # that finds the player; the update's own commands follow.
+        first_write = next(i for i, c in enumerate(commands) if c[0] == 'c1')
+        start = max(i for i in range(first_write) if commands[i] == ['c0', '02']) + 1
+        points, seen = [], set()
+        for i in range(start, len(commands)):
+            if tuple(commands[i]) not in seen:
+                seen.add(tuple(commands[i]))
+                points.append(i)
+        # The sector writes and reads of the format alternate: every 16th
+        # command reaches each of its steps (boot record, FATs, root folder).
+        points += range(start, len(commands), 16)
+        return sorted(set(points))
+
+    def pulled_out(self):
+        '''The player goes away at each step of a format: Pendrel never
+        reports success over a broken file system, and a format afterwards
+        brings the player back.'''
+        env = self.kit_env()
+        sim = self.simulated_env()
+        # A player that is gone is looked for 30 seconds of machine time
+        # before the update ends: this computer's machine runs them faster.
+        write(os.path.join(env['XDG_CONFIG_HOME'], 'kl570/machine.ini'), '[Machine]\r\nTimeScale=0.05\r')
+        points = self.fault_points()
+        if os.environ.get('KL570_REHEARSAL_FAULTS'):  # to aim at chosen commands: "165,200"
+            points = [int(n) for n in os.environ['KL570_REHEARSAL_FAULTS'].split(',')]
+        check(len(points) >= 1, 'the format\'s %d commands give %d places to pull the player out' %
+              (len(self.format_commands), len(points)))
+        for n in points:
+            run([self.kl570, 'vplayer', 'set', 'vanish-after', str(n)], sim)
+            r = run([self.pendrel, '/unattended', '/format'], env, expect=None)
+            run([self.kl570, 'vplayer', 'set', 'vanish-after', 'off'], sim)
+            run([self.kl570, 'vplayer', 'set', 'vanished', '0'], sim)
+            what = 'pulled out at command %d (%s)' % (n, ' '.join(self.format_commands[n]))
+            if r.returncode == 0:
+                fsck = run(['fsck.fat', '-n', self.player_partition_image()], env, expect=None)
+                check(fsck.returncode == 0 and self.player_mounted(),
+                      what + ': a format that reports success left a sound, mounted FAT')
+            else:
+                check('succeeded' not in r.stdout.lower(), what + ': the format reports failure')
+        run([self.pendrel, '/unattended', '/format'], env)
+        fsck = run(['fsck.fat', '-n', self.player_partition_image()], env, expect=None)
+        check(fsck.returncode == 0 and self.player_mounted(), 'a format afterwards brings the player back')
+
+    def diagnose(self):
+        '''What a failure leaves, for whoever reads the test's output.'''
+        env = self.kit_env()
+        print('--- kl570 machine show\n' + run([self.kl570, 'machine', 'show'], env, expect=None).stdout)
+        print('--- kl570 vplayer show\n' + run([self.kl570, 'vplayer', 'show'], self.simulated_env(), expect=None).stdout)
+        print('--- block devices: ' + ' '.join(sorted(os.listdir('/sys/class/block'))))
+        if os.path.exists(self.data_image):
+            print('--- partition table of the player: %r' % (self.partition_table(self.data_image),))
+        print('--- mounts: %r' % {k: v for k, v in mounts().items() if k.startswith('/dev/sd')})
+
+    def close(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                p.wait()
+
+
+def rehearse(build, source):
+    r = Rehearsal(build, source)
+    try:
+        r.make_devices()
+        r.lay_out_kernel()
+        r.start_udisks2()
+        r.chain()
+        r.pulled_out()
+    except Failure as e:
+        print('FAILED: %s' % e)
+        r.diagnose()
+        return 1
+    finally:
+        r.close()
+    print('host rehearsal: every step as a user would see it')
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--build', required=True)
+    parser.add_argument('--source', required=True)
+    args = parser.parse_args()
+    if os.environ.get('KL570_REHEARSAL_INSIDE') != '1':
+        if os.geteuid() != 0:
+            skip('it needs root for a private mount namespace (CI runs as root)')
+        probe = subprocess.run(['unshare', '-m', '--propagation', 'private', 'true'], capture_output=True, text=True)
+        if probe.returncode != 0:
+            skip('the kernel refuses a private mount namespace: ' + probe.stderr.strip())
+        env = dict(os.environ, KL570_REHEARSAL_INSIDE='1')
+        os.execvpe('unshare', ['unshare', '-m', '--propagation', 'private', '/usr/bin/python3',
+                               os.path.abspath(__file__)] + sys.argv[1:], env)
+    sys.exit(rehearse(os.path.abspath(args.build), os.path.abspath(args.source)))
+
+
+if __name__ == '__main__':
+    main()
