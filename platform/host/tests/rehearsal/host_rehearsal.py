@@ -110,6 +110,10 @@ class Rehearsal:
         self.data_image = data['file']
         self.stick_image = os.path.join(self.work, 'stick.img')
         sh('mkfs.fat', '-C', '-n', 'STICK', self.stick_image, '32768')
+        disc = os.path.join(self.work, 'disc')
+        run([self.kl570, 'vcd', 'make-disc', disc, '--tracks', '2', '--seconds', '2,3'], sim)
+        run([self.kl570, 'vcd', 'add', os.path.join(disc, 'disc.ini')], sim)
+        self.cd_folder = os.path.join(self.machine, 'devices', 'cdrom0')
 
     def partition_table(self, image):
         with open(image, 'rb') as f:
@@ -158,10 +162,28 @@ class Rehearsal:
             names.append(name)
         return names or [block]
 
-    def node(self, name):
+    def cd_drive(self, host, block, minor):
+        sys_ = '/sys'
+        hctl = '%d:0:0:0' % host
+        dev = os.path.join(sys_, 'devices/pci0000:00/0000:00:1f.2/ata3', 'host%d' % host, 'target%d:0:0' % host, hctl)
+        write(os.path.join(dev, 'type'), '5')
+        write(os.path.join(dev, 'vendor'), 'KL570SIM')
+        write(os.path.join(dev, 'model'), 'CD-ROM'.ljust(16))
+        write(os.path.join(dev, 'rev'), '1.00')
+        write(os.path.join(sys_, 'class/scsi_host/host%d/proc_name' % host), 'ahci')
+        os.makedirs(os.path.join(sys_, 'class/scsi_device', hctl), exist_ok=True)
+        os.symlink(dev, os.path.join(sys_, 'class/scsi_device', hctl, 'device'))
+        disk = os.path.join(dev, 'block', block)
+        write(os.path.join(disk, 'removable'), '1')
+        write(os.path.join(disk, 'size'), '0')
+        write(os.path.join(disk, 'dev'), '11:%d' % minor)
+        os.symlink(disk, os.path.join(sys_, 'class/block', block))
+        self.node(block, 24)  # root:cdrom
+
+    def node(self, name, group=6):
         path = '/dev/' + name
         write(path, '', 0o660)
-        os.chown(path, 0, 6)  # root:disk, as udev leaves a disk
+        os.chown(path, 0, group)  # root:disk, as udev leaves a disk
 
     def lay_out_kernel(self):
         # Our own /dev with what processes need of the real one.
@@ -190,6 +212,7 @@ class Rehearsal:
             7, '1-2', {'idVendor': '0781', 'idProduct': '5567', 'manufacturer': 'Generic',
                        'product': 'USB Flash Disk', 'serial': 'STICK0001'},
             ('Generic', 'Flash Disk', '1.00'), 'sdc', 32, self.stick_image, [])
+        self.cd_drive(8, 'sr0', 0)
 
         # Each partition's file system is a tmpfs of its own (of the
         # partition's size), mounted where a desktop mounts it as an overlay
@@ -213,7 +236,8 @@ class Rehearsal:
             '[Kernel]', 'Sysfs=/sys', 'Dev=/dev', 'Partitions=' + self.parts, 'RawIo=capability',
             'CommandLog=' + self.command_log,
             '[Device sdb]', 'Player=' + self.player_folder,
-            '[Device sdc]', 'Image=' + self.stick_image, 'Vendor=Generic', 'Product=Flash Disk']))
+            '[Device sdc]', 'Image=' + self.stick_image, 'Vendor=Generic', 'Product=Flash Disk',
+            '[Device sr0]', 'CdDrive=' + self.cd_folder]))
 
     def start_udisks2(self):
         conf = os.path.join(self.state, 'bus.conf')
@@ -288,6 +312,13 @@ class Rehearsal:
         print(shown)
         check('D:  removable /media/root/KL570  /dev/sdb1' in shown, 'the player\'s partition has D:')
         check('E:  removable /media/root/STICK  /dev/sdc' in shown, 'the stick without a partition table has E:')
+        check('F:  cdrom     /dev/sr0  (not mounted)' in shown, 'the CD drive has F: with nothing mounted')
+
+        # The CD drive through Scalink's NT mode and the pass-through of F:.
+        drives = run([kl, 'cd', 'drives'], env).stdout
+        check('disc' in drives, 'cd drives finds the CD drive through Scalink with its disc')
+        toc = json.loads(run([kl, 'cd', 'toc', '--json'], env).stdout)
+        check(len(toc['tracks']) == 2, 'cd toc reads the disc\'s two tracks through F:\'s pass-through')
 
         records = json.loads(run([kl, 'usb', 'list', '--json'], env).stdout)
         check(len(records) == 2 and records[0]['driveNumber'] == 3 and records[0]['vendorId'] == 0x4E58,
