@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -13,7 +14,6 @@
 
 namespace pendrel {
 namespace {
-
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -28,10 +28,13 @@ std::vector<std::string> playerNodes(const std::string& vendor) {
   return out;
 }
 
+// The player's nodes the user may not open for writing. A node that is not
+// there (udev has not made it yet, or the player went) is no matter of
+// rights: the search says the player is not found.
 std::vector<std::string> unwritable(const std::string& vendor) {
   std::vector<std::string> out;
   for (const std::string& node : playerNodes(vendor))
-    if (::faccessat(AT_FDCWD, node.c_str(), R_OK | W_OK, AT_EACCESS) != 0) out.push_back(node);
+    if (::faccessat(AT_FDCWD, node.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno != ENOENT) out.push_back(node);
   return out;
 }
 
