@@ -21,6 +21,7 @@ message).
 '''
 
 import argparse
+import hashlib
 import json
 import os
 import shutil
@@ -28,6 +29,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import jsonschema
 
 SKIP = 77
 
@@ -82,6 +85,8 @@ class Rehearsal:
     def __init__(self, build, source):
         self.build = build
         self.source = source
+        with open(os.path.join(source, 'tools/kl570/json/kl570-json.schema.json'), encoding='utf-8') as f:
+            self.schemas = json.load(f)
         self.kl570 = os.path.join(build, 'tools/kl570/kl570')
         self.pendrel = os.path.join(build, 'updater/Pendrel')
         self.helper = os.path.join(build, 'platform/stand_in_mount')
@@ -221,14 +226,7 @@ class Rehearsal:
         sizes = {self.player_blocks[0]: self.partition_table(self.data_image)[0][2] * 512,
                  self.stick_blocks[0]: os.path.getsize(self.stick_image)}
         for block, folder in self.mount_at.items():
-            backing = os.path.join(self.parts, block)
-            os.makedirs(backing)
-            sh('mount', '-t', 'tmpfs', '-o', 'size=%d' % sizes[block], 'kl570-partition', backing)
-            for layer in ('lower', 'upper', 'work'):
-                os.makedirs(os.path.join(backing, layer))
-            os.makedirs(folder)
-            sh('mount', '-t', 'overlay', '-o', 'lowerdir={0}/lower,upperdir={0}/upper,workdir={0}/work'.format(backing),
-               '/dev/' + block, folder)
+            self.mount_partition(block, folder, sizes[block])
 
         self.kernel = os.path.join(self.state, 'kernel.ini')
         self.command_log = os.path.join(self.state, 'commands.log')
@@ -238,6 +236,16 @@ class Rehearsal:
             '[Device sdb]', 'Player=' + self.player_folder,
             '[Device sdc]', 'Image=' + self.stick_image, 'Vendor=Generic', 'Product=Flash Disk',
             '[Device sr0]', 'CdDrive=' + self.cd_folder]))
+
+    def mount_partition(self, block, folder, size):
+        backing = os.path.join(self.parts, block)
+        os.makedirs(backing)
+        sh('mount', '-t', 'tmpfs', '-o', 'size=%d' % size, 'kl570-partition', backing)
+        for layer in ('lower', 'upper', 'work'):
+            os.makedirs(os.path.join(backing, layer))
+        os.makedirs(folder)
+        sh('mount', '-t', 'overlay', '-o', 'lowerdir={0}/lower,upperdir={0}/upper,workdir={0}/work'.format(backing),
+           '/dev/' + block, folder)
 
     def start_udisks2(self):
         conf = os.path.join(self.state, 'bus.conf')
@@ -293,6 +301,16 @@ class Rehearsal:
 
     # --- what a user does ------------------------------------------------
 
+    def json_of(self, command, args, env):
+        '''kl570 COMMAND ARGS --json, parsed and held to its schema: what
+        this computer adds (a device behind a letter) is part of it.'''
+        out = run([self.kl570] + command.split() + args + ['--json'], env).stdout
+        value = json.loads(out)
+        schema = dict(self.schemas['commands'][command], **{'$defs': self.schemas['$defs']})
+        errors = [e.message for e in jsonschema.Draft202012Validator(schema).iter_errors(value)]
+        check(not errors, 'kl570 %s --json as its schema has it%s' % (command, ': ' + '; '.join(errors) if errors else ''))
+        return value
+
     def player_partition_image(self):
         '''The player's data partition cut out of its image, for fsck.fat.'''
         number, start, size = self.partition_table(self.data_image)[0]
@@ -310,6 +328,9 @@ class Rehearsal:
         kl = self.kl570
         shown = run([kl, 'machine', 'show'], env).stdout
         print(shown)
+        drives = {d['letter']: d for d in self.json_of('machine show', [], env)['drives']}
+        check(drives['F'].get('device') == '/dev/sr0' and drives['F']['folder'] == '',
+              'machine show --json names the device behind F:')
         check('D:  removable /media/root/KL570  /dev/sdb1' in shown, 'the player\'s partition has D:')
         check('E:  removable /media/root/STICK  /dev/sdc' in shown, 'the stick without a partition table has E:')
         check('F:  cdrom     /dev/sr0  (not mounted)' in shown, 'the CD drive has F: with nothing mounted')
@@ -317,13 +338,13 @@ class Rehearsal:
         # The CD drive through Scalink's NT mode and the pass-through of F:.
         drives = run([kl, 'cd', 'drives'], env).stdout
         check('disc' in drives, 'cd drives finds the CD drive through Scalink with its disc')
-        toc = json.loads(run([kl, 'cd', 'toc', '--json'], env).stdout)
+        toc = self.json_of('cd toc', [], env)
         check(len(toc['tracks']) == 2, 'cd toc reads the disc\'s two tracks through F:\'s pass-through')
 
-        records = json.loads(run([kl, 'usb', 'list', '--json'], env).stdout)
+        records = self.json_of('usb list', [], env)
         check(len(records) == 2 and records[0]['driveNumber'] == 3 and records[0]['vendorId'] == 0x4E58,
               'usb.dll lists the player on D: and the stick')
-        detect = json.loads(run([kl, 'player', 'detect', '--json'], env).stdout)
+        detect = self.json_of('player detect', [], env)
         check(detect.get('root') == 'D:\\', 'player detect finds the player')
 
         music = os.path.join(self.work, 'music')
@@ -340,7 +361,7 @@ class Rehearsal:
 
         run([kl, 'fw', 'make-components', 'C:\\Program Files\\Pendrel', '--product', '1.1.0', '--component', '1.1.0'],
             env)
-        probe = json.loads(run([kl, 'fw', 'probe', '--json'], env).stdout)
+        probe = self.json_of('fw probe', [], env)
         check(probe['found'] and probe['driveLetter'] == 'D', 'fw probe reads the player through SG_IO')
 
         # A download without re-partitioning: the songs stay, SETTINGS.DAT goes.
@@ -431,6 +452,103 @@ class Rehearsal:
         fsck = run(['fsck.fat', '-n', self.player_partition_image()], env, expect=None)
         check(fsck.returncode == 0 and self.player_mounted(), 'a format afterwards brings the player back')
 
+    def images_of(self, folder):
+        '''Every byte of a virtual player: the hashes of its drives' images.'''
+        out = {}
+        for name in sorted(os.listdir(folder)):
+            if name.endswith('.img'):
+                with open(os.path.join(folder, name), 'rb') as f:
+                    out[name] = hashlib.sha256(f.read()).hexdigest()
+        return out
+
+    def node_gone(self):
+        '''The player's device node goes between the map of the disks and
+        their open (udev slow to make it, or the player pulled out): the
+        player is not found, said as such, and nothing is written.'''
+        env = self.kit_env()
+        before = self.images_of(self.player_folder)
+        os.rename('/dev/sdb', '/dev/sdb.away')
+        try:
+            r = run([self.kl570, 'fw', 'probe', '--json'], env, expect=1)
+            check(json.loads(r.stdout)['found'] is False and 'CAP_SYS_RAWIO' not in r.stderr,
+                  'with the node gone fw probe finds no player and blames no rights')
+            r = run([self.pendrel, '/unattended'], env, expect=None)
+            check(r.returncode != 0 and 'No player was found' in r.stdout,
+                  'with the node gone Pendrel ends with the not-found message')
+        finally:
+            os.rename('/dev/sdb.away', '/dev/sdb')
+        check(self.images_of(self.player_folder) == before, 'and nothing of the player was written')
+
+    def read_only(self):
+        '''The player's file system mounted read-only (a write-protected
+        medium, or one the kernel would mount no other way): a download
+        fails and says so, and leaves what was there.'''
+        env = self.kit_env()
+        music = os.path.join(self.work, 'music')
+        run([self.kl570, 'make-mp3', os.path.join(music, '3.mp3'), '--seconds', '1', '--title', 'Three'], env)
+        run([self.kl570, 'library', 'add', music], env)
+        before = sorted(os.listdir('/media/root/KL570'))
+        sh('mount', '-o', 'remount,bind,ro', '/media/root/KL570')
+        try:
+            r = run([self.kl570, 'player', 'download', '--all', '--yes'], env, expect=None)
+            print(r.stdout + r.stderr)
+            check(r.returncode != 0, 'a download to a read-only player fails')
+        finally:
+            sh('mount', '-o', 'remount,bind,rw', '/media/root/KL570')
+        check(sorted(os.listdir('/media/root/KL570')) == before, 'and leaves the player as it was')
+        r = run([self.kl570, 'player', 'download', '--all', '--yes'], env)
+        check(len([n for n in os.listdir('/media/root/KL570') if n.lower().endswith('.mp3')]) == 3,
+              'writable again, the download fills it')
+
+    def same_model(self):
+        '''A second player of the same model beside the first: its own
+        letter, both listed, and an update writes the player it found and
+        no other.'''
+        sim = self.simulated_env()
+        run([self.kl570, 'vplayer', 'add', '--size', '64M', '--firmware', '1.0.0'], sim)
+        show = json.loads(run([self.kl570, 'vplayer', 'show', '--json', '--player', '1'], sim).stdout)
+        folder = show['folder']
+        image = [d for d in show['drives'] if d['type'] == 0][0]['file']
+        table = self.partition_table(image)
+        blocks = self.usb_disk(
+            9, '1-3', {'idVendor': '4e58', 'idProduct': '0570', 'manufacturer': 'ORNEX',
+                       'product': 'KL570 Multimedia Player', 'serial': 'KL570000002'},
+            ('ORNEX', 'KL570', '1.00'), 'sdd', 48, image, table)
+        # udisks2 names the second folder of one label with a number.
+        self.mount_at[blocks[0]] = '/media/root/KL5701'
+        self.mount_partition(blocks[0], '/media/root/KL5701', table[0][2] * 512)
+        with open(self.kernel, 'a') as f:
+            f.write('[Device sdd]\nPlayer=%s\n' % folder)
+        self.stop_udisks2_service()
+        self.start_udisks2_service()
+        write('/media/root/KL5701/KEEP.TXT', 'the second player\'s own')
+
+        env = self.kit_env()
+        shown = run([self.kl570, 'machine', 'show'], env).stdout
+        check('D:  removable /media/root/KL570  /dev/sdb1' in shown and
+              'G:  removable /media/root/KL5701  /dev/sdd1' in shown,
+              'a second player of the same model gets G:, the first keeps D:')
+        players = [r for r in self.json_of('usb list', [], env) if r['vendorId'] == 0x4E58]
+        check(len(players) == 2 and len({r['driveNumber'] for r in players}) == 2,
+              'usb.dll lists both players, each with its own drive')
+
+        # Which disk got the writes (WRITE(10) and the player's vendor
+        # writes), by the stand-in kernel's log of every command.
+        open(self.command_log, 'w').close()
+        run([self.pendrel, '/unattended', '/format'], env)
+        with open(self.command_log) as f:
+            written = {line.split()[0] for line in f if line.split()[1] in ('2a', 'c1')}
+        check(len(written) == 1, 'Pendrel writes one of the two players and not the other (%s)' % ', '.join(sorted(written)))
+        first_changed = written == {'sdb'}
+        mounted = mounts()
+        check('/media/root/KL570' in mounted.get('/dev/sdb1', []) and
+              '/media/root/KL5701' in mounted.get('/dev/sdd1', []), 'both players are mounted afterwards')
+        if first_changed:
+            check(os.path.exists('/media/root/KL5701/KEEP.TXT'), 'the other player keeps its files')
+        else:
+            check(len([n for n in os.listdir('/media/root/KL570') if n.lower().endswith('.mp3')]) == 3,
+                  'the other player keeps its songs')
+
     def diagnose(self):
         '''What a failure leaves, for whoever reads the test's output.'''
         env = self.kit_env()
@@ -456,6 +574,9 @@ def rehearse(build, source):
         r.start_udisks2()
         r.chain()
         r.pulled_out()
+        r.node_gone()
+        r.read_only()
+        r.same_model()
     except Failure as e:
         print('FAILED: %s' % e)
         r.diagnose()
