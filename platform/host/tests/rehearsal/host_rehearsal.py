@@ -311,6 +311,34 @@ class Rehearsal:
         check(not errors, 'kl570 %s --json as its schema has it%s' % (command, ': ' + '; '.join(errors) if errors else ''))
         return value
 
+    def kit_folders(self):
+        '''Where the kit runs from: the folder of kit.ini, each program's
+        and that of the read-only files the program folders link to.'''
+        folders = {self.build, os.path.dirname(self.kl570)}
+        with open(os.path.join(self.build, 'kit.ini')) as f:
+            for line in f:
+                key, _, value = line.strip().partition('=')
+                if key == 'Binary' and value:
+                    folders.add(os.path.dirname(value))
+                elif key == 'Source' and value:
+                    folders.add(value)
+        return folders
+
+    def check_nothing_beside_the_kit(self, env):
+        '''What the programs write (the library, the player database, the
+        registry, the drive letters they remember) is in the user's data
+        folder; nothing of it beside the programs or their files.'''
+        data = os.path.join(env['XDG_DATA_HOME'], 'kl570')
+        virelo = os.path.join(data, 'drive_c/Program Files/Virelo')
+        check(os.path.exists(os.path.join(virelo, 'DATA/VIRELO.LST')), 'the library lives in the user\'s data folder')
+        check(os.path.isdir(os.path.join(data, 'registry')) and os.listdir(os.path.join(data, 'registry')),
+              'so does the registry with the letters it remembers')
+        written = ('DATA', 'VIRELO.LST', 'PLAYERINFO', 'registry', 'drive_c')
+        strays = [os.path.join(folder, name) for folder in self.kit_folders() for name in written
+                  if os.path.lexists(os.path.join(folder, name))]
+        check(not strays, 'nothing is written beside the programs or their files%s' %
+              (': ' + ', '.join(strays) if strays else ''))
+
     def player_partition_image(self):
         '''The player's data partition cut out of its image, for fsck.fat.'''
         number, start, size = self.partition_table(self.data_image)[0]
@@ -355,9 +383,7 @@ class Rehearsal:
         run([kl, 'player', 'download', '--all', '--yes'], env)
         songs = sorted(os.listdir('/media/root/KL570'))
         check(len([s for s in songs if s.lower().endswith('.mp3')]) == 2, 'player download --all fills the player')
-        data = os.path.join(env['XDG_DATA_HOME'], 'kl570/drive_c/Program Files/Virelo/DATA/VIRELO.LST')
-        check(os.path.exists(data), 'the library lives in the user\'s data folder')
-        check(not os.path.exists(os.path.join(os.path.dirname(kl), 'DATA')), 'nothing is written beside kl570')
+        self.check_nothing_beside_the_kit(env)
 
         run([kl, 'fw', 'make-components', 'C:\\Program Files\\Pendrel', '--product', '1.1.0', '--component', '1.1.0'],
             env)
@@ -548,6 +574,7 @@ class Rehearsal:
         else:
             check(len([n for n in os.listdir('/media/root/KL570') if n.lower().endswith('.mp3')]) == 3,
                   'the other player keeps its songs')
+        self.check_nothing_beside_the_kit(env)
 
     def diagnose(self):
         '''What a failure leaves, for whoever reads the test's output.'''
