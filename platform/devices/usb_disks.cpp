@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/devices/device_maps.h"
+#include "platform/devices/machine_device_folders.h"
 #include "platform/devices/player/player_description.h"
 #include "platform/devices/player/player_setup.h"
 #include "platform/sim/simulated_machine.h"
@@ -97,16 +98,6 @@ bool writePlainDisk(const std::string& folder, const PlainDisk& d) {
   return std::rename(temp.c_str(), file.c_str()) == 0;
 }
 
-std::vector<std::string> deviceFolders() {
-  std::vector<std::string> out;
-  const sim::SimulatedMachine* machine = simulated();
-  if (!machine) return out;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(fs::path(machine->folder()) / "devices", ec))
-    if (fs::exists(entry.path() / "device.ini", ec)) out.push_back(entry.path().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // The letters showing now: a letter still arriving is none yet.
 bool letterShowing(char letter) {
@@ -120,7 +111,7 @@ bool letterShowing(char letter) {
 
 std::vector<UsbDisk> MachineUsbDisks() {
   std::vector<UsbDisk> out;
-  for (const std::string& folder : deviceFolders()) {
+  for (const std::string& folder : MachineDeviceFolders()) {
     auto ini = readIni(folder);
     if (!ini) continue;
     UsbDisk disk;
@@ -153,7 +144,7 @@ bool DriveLetterTaken(char letter) {
   for (const win::DriveMapping& m : win::CurrentMachine().drives())
     if (m.letter == letter) return true;
   // An unplugged device or a player in recovery mode keeps its letter for when it comes back.
-  for (const std::string& folder : deviceFolders()) {
+  for (const std::string& folder : MachineDeviceFolders()) {
     auto ini = readIni(folder);
     if (ini && letterOf(*ini, "Device") == letter) return true;
   }

@@ -6,6 +6,7 @@
 #include "platform/devices/cdrom/cd_drive_description.h"
 #include "platform/devices/cdrom/disc_description.h"
 #include "platform/devices/device_maps.h"
+#include "platform/devices/machine_device_folders.h"
 #include "platform/devices/usb_disks.h"
 #include "platform/sim/simulated_machine.h"
 #include "platform/win/machine.h"
@@ -21,18 +22,7 @@ const sim::SimulatedMachine* simulated() {
 
 }  // namespace
 
-std::vector<std::string> MachineCdDriveFolders() {
-  std::vector<std::string> out;
-  const sim::SimulatedMachine* machine = simulated();
-  if (!machine) return out;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(fs::path(machine->folder()) / "devices", ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("cdrom", 0) == 0 && fs::exists(entry.path() / "device.ini", ec)) out.push_back(entry.path().string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+std::vector<std::string> MachineCdDriveFolders() { return MachineDeviceFolders("cdrom"); }
 
 std::optional<std::string> AddVirtualCdDrive(const std::string& discFile, char letter, std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<std::string> {

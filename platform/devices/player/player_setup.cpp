@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/devices/device_maps.h"
+#include "platform/devices/machine_device_folders.h"
 #include "platform/devices/drive_image.h"
 #include "platform/devices/fat_image.h"
 #include "platform/devices/usb_disks.h"
@@ -21,18 +22,7 @@ const sim::SimulatedMachine* simulated() {
 
 }  // namespace
 
-std::vector<std::string> MachinePlayerFolders() {
-  std::vector<std::string> out;
-  const sim::SimulatedMachine* machine = simulated();
-  if (!machine) return out;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(fs::path(machine->folder()) / "devices", ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("player", 0) == 0 && fs::exists(entry.path() / "device.ini", ec)) out.push_back(entry.path().string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+std::vector<std::string> MachinePlayerFolders() { return MachineDeviceFolders("player"); }
 
 std::optional<std::string> AddVirtualPlayer(const PlayerOptions& options, std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<std::string> {
