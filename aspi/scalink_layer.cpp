@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "aspi/aspi_srb.h"
 #include "platform/win/interaction.h"
 #include "platform/win/last_error.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 
 namespace aspi {
@@ -55,8 +57,19 @@ win::DWORD ScalinkLayer::GetASPI32DLLVersion() {
 }
 
 ScalinkLayer& ProcessLayer() {
-  static ScalinkLayer* layer = new ScalinkLayer;
-  return *layer;
+  // A program runs on one machine for its life and so has one layer. A
+  // process that selects another machine (a test taking a fresh one) gets a
+  // new layer that maps that machine's devices; the one before is kept, as
+  // the platform keeps the machine it replaced.
+  static std::mutex& mutex = *new std::mutex;
+  static std::vector<std::unique_ptr<ScalinkLayer>>& layers = *new std::vector<std::unique_ptr<ScalinkLayer>>;
+  static unsigned generation = 0;
+  std::lock_guard lock(mutex);
+  if (layers.empty() || generation != win::MachineGeneration()) {
+    layers.push_back(std::make_unique<ScalinkLayer>());
+    generation = win::MachineGeneration();
+  }
+  return *layers.back();
 }
 
 }  // namespace aspi

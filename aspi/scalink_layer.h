@@ -1,7 +1,7 @@
 // The layer behind SCALINK.DLL's exports: chooses its mode (Windows NT,
 // or Windows 9x with the own driver or the system's ASPI manager) on the
 // first GetASPI32SupportInfo and routes every later call to it. The DLL
-// has one layer for the process's life; tests make their own.
+// has one layer for each machine the process runs on; tests make their own.
 #pragma once
 
 #include <atomic>
@@ -38,7 +38,8 @@ class ScalinkLayer {
   std::unique_ptr<Win9xAspi> win9x_;
 };
 
-// The layer of this process (never destroyed: its threads run until the process ends).
+// The layer of this process's machine (never destroyed: its threads run
+// until the process ends).
 ScalinkLayer& ProcessLayer();
 
 }  // namespace aspi

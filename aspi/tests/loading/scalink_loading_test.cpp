@@ -1,7 +1,7 @@
 // SCALINK.DLL as the programs get it: a file on the machine naming the
 // shared object, loaded with LoadLibraryA, its exports found by name. The
-// layer initialises once per process, so each test runs in a process of
-// its own.
+// layer initialises once per machine of the process, so each test runs in
+// a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -104,6 +104,28 @@ void runOn98(bool systemMode) {
   CHECK(machine.interaction->asked().empty());
 }
 
+// A process that selects another machine (as a test does) finds that
+// machine's mode and devices, not the first machine's.
+void runOnTwoMachinesInTurn() {
+  {
+    Win9xTestMachine first;
+    first.setSetting("UseSystemASPI", 1);
+    Loaded l = loadScalink("C:\\SCALINK.DLL");
+    CHECK(l.version && l.supportInfo && (l.supportInfo(), l.version() != 0xAF010002u));
+    if (l.module) win::FreeLibrary(l.module);
+  }
+  Win9xTestMachine second;
+  devices::PlayerOptions options;
+  options.size = devices::kMinPlayerBytes;
+  CHECK(devices::AddVirtualPlayer(options).has_value());
+  Loaded l = loadScalink("C:\\SCALINK.DLL");
+  CHECK(l.version && l.supportInfo && l.send);
+  if (failures) return;
+  CHECK(l.supportInfo() == 0x0101u);
+  CHECK(l.version() == 0xAF010002u);
+  CHECK(playerInquiry(l, 0));
+}
+
 class ScalinkLoadingTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -131,6 +153,15 @@ TEST_F(ScalinkLoadingTest, On98ThroughTheSystemManager) {
   EXPECT_EXIT(
       {
         runOn98(true);
+        std::_Exit(failures);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ScalinkLoadingTest, AMachineSelectedLaterHasALayerOfItsOwn) {
+  EXPECT_EXIT(
+      {
+        runOnTwoMachinesInTurn();
         std::_Exit(failures);
       },
       ::testing::ExitedWithCode(0), "");
