@@ -23,6 +23,7 @@
 #include "updater/device/kv_media_commands.h"
 #include "updater/app/kv_error_map.h"
 #include "updater/app/kv_string_table.h"
+#include "updater/app/kv_text_format.h"
 #include "updater/device/kv_result_codes.h"
 #include "updater/device/kv_scsi_create.h"
 #include "updater/device/kv_text.h"
@@ -145,12 +146,13 @@ std::string hex(unsigned value, int width) {
 
 // What the updater's English texts say of a result code: a bare number
 // tells a person nothing.
-std::string codeText(std::int32_t code) {
+// The English message of a result code; one about a file names it.
+std::string codeText(std::int32_t code, const std::wstring& file = {}) {
   static const auto errors = BuildErrorMap();
   static const auto english = LoadLanguageLibrary(LanguageLibraryName(0x0409));
   auto id = errors.find(code);
   const std::wstring* text = id != errors.end() && english ? english->Find(id->second) : nullptr;
-  return text ? WideToUtf8(*text) : "result code " + std::to_string(code);
+  return text ? WideToUtf8(FormatText(*text, {file})) : "result code " + std::to_string(code);
 }
 
 void printJson(const Probe& p) {
@@ -186,7 +188,7 @@ void printJson(const Probe& p) {
         .key("name").value(WideToUtf8(c.name))
         .key("file").value(WideToUtf8(c.file))
         .key("fileCode").value(c.fileCode)
-        .key("fileMessage").value(codeText(c.fileCode))
+        .key("fileMessage").value(codeText(c.fileCode, c.file))
         .key("current").value(WideToUtf8(c.current.ToString()))
         .key("upgrade").value(WideToUtf8(c.upgrade.ToString()))
         .endObject();
@@ -218,7 +220,7 @@ void printText(const Probe& p) {
   for (const ProbedComponent& c : p.components)
     std::printf("  %-18s current %s  upgrade %s%s\n", WideToUtf8(c.name).c_str(),
                 WideToUtf8(c.current.ToString()).c_str(), WideToUtf8(c.upgrade.ToString()).c_str(),
-                c.fileCode ? ("  (" + WideToUtf8(c.file) + ": " + codeText(c.fileCode) + ")").c_str()
+                c.fileCode ? ("  (" + codeText(c.fileCode, c.file) + ")").c_str()
                            : "");
 }
 

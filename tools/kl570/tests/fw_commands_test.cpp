@@ -167,6 +167,10 @@ TEST_F(FwCommands, ProbeWithoutFirmwareFilesStillReportsThePlayer) {
   EXPECT_EQ(first(probe.out, "currentVersion"), "001.000.000");
   EXPECT_EQ(first(probe.out, "upgradeVersion"), "000.000.000");
   for (const std::string& code : JsonValues(probe.out, "fileCode")) EXPECT_EQ(code, "-11");
+  // Each message names its missing file.
+  EXPECT_EQ(JsonValues(probe.out, "fileMessage").front(), "The firmware file bootmanager.sb could not be opened.");
+  CommandRun text = kl570(machine, "fw probe");
+  EXPECT_NE(text.out.find("(The firmware file resource.bin could not be opened.)"), std::string::npos) << text.out;
 }
 
 }  // namespace

@@ -614,20 +614,27 @@ def rehearse(build, source):
     return 0
 
 
+def enter_private_namespace(script):
+    '''Runs the script again, with the same arguments, in a private mount
+    namespace, unless this is that run; skips where there is none.'''
+    if os.environ.get('KL570_REHEARSAL_INSIDE') == '1':
+        return
+    if os.geteuid() != 0:
+        skip('it needs root for a private mount namespace (CI runs as root)')
+    probe = subprocess.run(['unshare', '-m', '--propagation', 'private', 'true'], capture_output=True, text=True)
+    if probe.returncode != 0:
+        skip('the kernel refuses a private mount namespace: ' + probe.stderr.strip())
+    env = dict(os.environ, KL570_REHEARSAL_INSIDE='1')
+    os.execvpe('unshare', ['unshare', '-m', '--propagation', 'private', '/usr/bin/python3',
+                           os.path.abspath(script)] + sys.argv[1:], env)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--build', required=True)
     parser.add_argument('--source', required=True)
     args = parser.parse_args()
-    if os.environ.get('KL570_REHEARSAL_INSIDE') != '1':
-        if os.geteuid() != 0:
-            skip('it needs root for a private mount namespace (CI runs as root)')
-        probe = subprocess.run(['unshare', '-m', '--propagation', 'private', 'true'], capture_output=True, text=True)
-        if probe.returncode != 0:
-            skip('the kernel refuses a private mount namespace: ' + probe.stderr.strip())
-        env = dict(os.environ, KL570_REHEARSAL_INSIDE='1')
-        os.execvpe('unshare', ['unshare', '-m', '--propagation', 'private', '/usr/bin/python3',
-                               os.path.abspath(__file__)] + sys.argv[1:], env)
+    enter_private_namespace(__file__)
     sys.exit(rehearse(os.path.abspath(args.build), os.path.abspath(args.source)))
 
 
