@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -57,6 +58,17 @@ int KitMachine::kl570(const std::string& arguments) const {
   std::string command = std::string(KL570_BINARY) + " --machine '" + folder_ + "' " + arguments + " >/dev/null";
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string KitMachine::kl570Output(const std::string& arguments) const {
+  std::string command = std::string(KL570_BINARY) + " --machine '" + folder_ + "' " + arguments;
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
 }
 
 std::string KitMachine::hostPath(const std::string& windowsPath) const { return win::HostPathOf(windowsPath); }

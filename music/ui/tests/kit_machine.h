@@ -27,6 +27,8 @@ class KitMachine {
   const std::string& folder() const { return folder_; }
   // Runs kl570 on this machine; its exit status.
   int kl570(const std::string& arguments) const;
+  // Runs kl570 on this machine; what it printed.
+  std::string kl570Output(const std::string& arguments) const;
   std::string hostPath(const std::string& windowsPath) const;
 
  private:

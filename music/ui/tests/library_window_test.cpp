@@ -5,7 +5,6 @@
 
 #include <QHeaderView>
 #include <QTest>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +16,7 @@
 #include "music/ui/library_commands.h"
 #include "music/ui/song_list.h"
 #include "music/ui/tests/kit_machine.h"
+#include "music/ui/tests/song_list_cells.h"
 #include "music/ui/virelo_startup.h"
 #include "platform/win/interaction.h"
 #include "platform/win/profile.h"
@@ -37,24 +37,7 @@ std::unique_ptr<CMainFrame> start(VireloApp& app) {
   return frame;
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 std::vector<std::string> captions(LibraryTree& tree, TreeItem item) { return tree.childCaptions(item); }
-
-std::vector<std::string> column(SongList& list, int column) {
-  std::vector<std::string> texts;
-  for (int r = 0; r < list.songs().rowCount(); ++r)
-    texts.push_back(list.songs().data(list.songs().index(r, column), Qt::DisplayRole).toString().toStdString());
-  return texts;
-}
 
 void selectRows(SongList& list, std::initializer_list<int> rows) {
   list.clearSelection();
@@ -140,7 +123,7 @@ TEST_F(LibraryWindow, AnAudioCdNamedByFreedbShowsItsNames) {
   std::string disc = machine.folder() + "/disc";
   ASSERT_EQ(machine.kl570("vcd make-disc '" + disc + "' --tracks 3 --seconds 2,3,2"), 0);
   ASSERT_EQ(machine.kl570("vcd add '" + disc + "/disc.ini' --letter F"), 0);
-  std::string id = run(std::string(KL570_BINARY) + " --machine '" + machine.folder() + "' cd discid");
+  std::string id = machine.kl570Output("cd discid");
   id = id.substr(0, id.find_first_of(" \n"));
   ASSERT_EQ(id.size(), 8u) << id;
   cdtest::CddbFixtureServer freedb({
@@ -164,9 +147,9 @@ TEST_F(LibraryWindow, AnAudioCdNamedByFreedbShowsItsNames) {
   ASSERT_TRUE(uitest::WaitUntil([&] { return tree.captionOf(cdRoot) == "Record"; }, kWaitMs));
   tree.selectTreeItem(cdRoot);
   SongList& songs = frame->libraryView()->songList();
-  EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"One", "Two", "Three"}));
-  EXPECT_EQ(column(songs, 3), (std::vector<std::string>{"Band", "Band", "Band"}));
-  EXPECT_EQ(column(songs, 1), (std::vector<std::string>{"00:02", "00:03", "00:02"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 3), (std::vector<std::string>{"Band", "Band", "Band"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 1), (std::vector<std::string>{"00:02", "00:03", "00:02"}));
   // A CD group: play one, extract some (their dialog is not there yet), nothing else.
   selectRows(songs, {0});
   EXPECT_TRUE(frame->commandEnabled(32799));
@@ -192,14 +175,14 @@ TEST_F(LibraryWindow, SelectionShowsTheSongsOrTheSummaryOfABranch) {
   SummaryList& summary = view.summaryList();
 
   // The all-songs node shows its members in member order.
-  EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"bravo.mp3", "charlie.mp3", "alpha.mp3"}));
-  EXPECT_EQ(column(songs, 2), (std::vector<std::string>{"Bravo", "Charlie", "Alpha"}));
-  EXPECT_EQ(column(songs, 5), (std::vector<std::string>{"Pop", "Pop", "Dance"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"bravo.mp3", "charlie.mp3", "alpha.mp3"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 2), (std::vector<std::string>{"Bravo", "Charlie", "Alpha"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 5), (std::vector<std::string>{"Pop", "Pop", "Dance"}));
   EXPECT_FALSE(songs.isHidden());
   EXPECT_TRUE(summary.isHidden());
 
   tree.selectTreeItem(pc.userLists()[0]->treeItem());
-  EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"bravo.mp3", "charlie.mp3"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"bravo.mp3", "charlie.mp3"}));
 
   struct Case {
     TreeItem item;
@@ -242,30 +225,30 @@ TEST_F(LibraryWindow, SortingRelinksTheMembersAndSurvivesARestart) {
     ASSERT_TRUE(frame);
     SongList& songs = frame->libraryView()->songList();
     emit songs.header()->sectionClicked(1);
-    EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"alpha.mp3", "charlie.mp3", "bravo.mp3"}));
+    EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"alpha.mp3", "charlie.mp3", "bravo.mp3"}));
     EXPECT_EQ(songs.songs().sortMarker(), std::make_pair(1, true));
     emit songs.header()->sectionClicked(1);
-    EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"bravo.mp3", "charlie.mp3", "alpha.mp3"}));
+    EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"bravo.mp3", "charlie.mp3", "alpha.mp3"}));
     EXPECT_EQ(songs.songs().sortMarker(), std::make_pair(1, false));
     emit songs.header()->sectionClicked(2);
-    EXPECT_EQ(column(songs, 2), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
+    EXPECT_EQ(uitest::ColumnTexts(songs, 2), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
     // The list keeps its own order; sorting it relinks only its members.
     LibraryTree& tree = frame->libraryView()->tree();
     tree.selectTreeItem(tree.pcLibrary().userLists()[0]->treeItem());
     EXPECT_FALSE(songs.songs().sortMarker()) << "a new group clears the marker";
     emit songs.header()->sectionClicked(0);
     emit songs.header()->sectionClicked(0);
-    EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"charlie.mp3", "bravo.mp3"}));
+    EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"charlie.mp3", "bravo.mp3"}));
     frame->close();
   }
   VireloApp app;
   auto frame = start(app);
   ASSERT_TRUE(frame);
   SongList& songs = frame->libraryView()->songList();
-  EXPECT_EQ(column(songs, 2), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 2), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
   LibraryTree& tree = frame->libraryView()->tree();
   tree.selectTreeItem(tree.pcLibrary().userLists()[0]->treeItem());
-  EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"charlie.mp3", "bravo.mp3"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"charlie.mp3", "bravo.mp3"}));
 }
 
 TEST_F(LibraryWindow, RenamingSongsAndLists) {
@@ -282,11 +265,11 @@ TEST_F(LibraryWindow, RenamingSongsAndLists) {
   QModelIndex first = model.index(0, 0);
   for (const char* refused : {"b.wm", "bravo.wma", "sub\\bravo.mp3"}) {
     model.setData(first, QString(refused), Qt::EditRole);
-    EXPECT_EQ(column(songs, 0)[0], "bravo.mp3") << refused;
+    EXPECT_EQ(uitest::ColumnTexts(songs, 0)[0], "bravo.mp3") << refused;
   }
   EXPECT_TRUE(interaction->asked().empty()) << "refused silently";
   model.setData(first, QString("b.mp3"), Qt::EditRole);
-  EXPECT_EQ(column(songs, 0)[0], "b.mp3");
+  EXPECT_EQ(uitest::ColumnTexts(songs, 0)[0], "b.mp3");
   EXPECT_TRUE(std::filesystem::exists(machine.hostPath("C:\\Music\\b.mp3")));
   EXPECT_FALSE(std::filesystem::exists(machine.hostPath("C:\\Music\\bravo.mp3")));
   EXPECT_TRUE(std::filesystem::exists(machine.hostPath("C:\\Music\\b.LRC")));
@@ -376,7 +359,7 @@ TEST_F(LibraryWindow, SongsDraggedOntoAListAndFilesDroppedFromTheDesktop) {
   ASSERT_TRUE(songs.filesAccepted());
   commands.dropFiles({"C:\\Music\\alpha.mp3", "C:\\New\\delta.mp3", "C:\\New\\missing.mp3"});
   EXPECT_EQ(pc.songCount(), 4);
-  EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"alpha.mp3", "delta.mp3"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"alpha.mp3", "delta.mp3"}));
   // Onto all songs: only what the library lacks.
   tree.selectTreeItem(pc.allSongsItem());
   commands.dropFiles({"C:\\New\\delta.mp3", "C:\\New\\echo.mp3"});

@@ -30,6 +30,7 @@
 #include "music/ui/song_display.h"
 #include "music/ui/song_list.h"
 #include "music/ui/tests/kit_machine.h"
+#include "music/ui/tests/song_list_cells.h"
 #include "music/ui/virelo_startup.h"
 #include "platform/win/files.h"
 #include "platform/win/interaction.h"
@@ -108,13 +109,6 @@ int rowOf(SongList& list, const std::string& name) {
   return -1;
 }
 
-std::vector<std::string> column(SongList& list, int column) {
-  std::vector<std::string> texts;
-  for (int r = 0; r < list.songs().rowCount(); ++r)
-    texts.push_back(list.songs().data(list.songs().index(r, column), Qt::DisplayRole).toString().toStdString());
-  return texts;
-}
-
 // A song's row pressed and dragged out of the list, then what the window
 // system does with it: it enters the tree, moves over the node and is
 // dropped there. Whether the tree took it.
@@ -141,16 +135,6 @@ bool dragSongOnto(SongList& list, int row, LibraryTree& tree, TreeItem item) {
   QDropEvent drop(over, Qt::CopyAction, &songs, Qt::LeftButton, {});
   QApplication::sendEvent(tree.viewport(), &drop);
   return drop.isAccepted();
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 // A file's bytes as the machine reads them (the player's disk is an image,
@@ -207,7 +191,7 @@ TEST(MouseWalkthrough, AFirstSessionWithTheMouseAlone) {
   std::string disc = machine.folder() + "/disc";
   ASSERT_EQ(machine.kl570("vcd make-disc '" + disc + "' --tracks 3 --seconds 20,20,20"), 0);
   ASSERT_EQ(machine.kl570("vcd add '" + disc + "/disc.ini' --letter F"), 0);
-  std::string id = run(std::string(KL570_BINARY) + " --machine '" + machine.folder() + "' cd discid");
+  std::string id = machine.kl570Output("cd discid");
   id = id.substr(0, id.find_first_of(" \n"));
   ASSERT_EQ(id.size(), 8u) << id;
   cdtest::CddbFixtureServer freedb({
@@ -241,7 +225,7 @@ TEST(MouseWalkthrough, AFirstSessionWithTheMouseAlone) {
   ASSERT_TRUE(chooseFromNode(tree, pc.rootItem(), 32773));
   clickNode(tree, pc.allSongsItem());
   EXPECT_EQ(tree.selectedNodeRole(), NodeRole::PcAllSongs);
-  std::vector<std::string> names = column(songs, 0);
+  std::vector<std::string> names = uitest::ColumnTexts(songs, 0);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"dawn.mp3", "dusk.mp3", "noon.mp3"}));
   EXPECT_EQ(view.statusText().left(7), "3 songs");
@@ -267,7 +251,7 @@ TEST(MouseWalkthrough, AFirstSessionWithTheMouseAlone) {
     EXPECT_TRUE(dragSongOnto(songs, row, tree, list->treeItem())) << name;
   }
   clickNode(tree, list->treeItem());
-  EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"dawn.mp3", "noon.mp3"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"dawn.mp3", "noon.mp3"}));
   EXPECT_EQ(view.statusText().left(7), "2 songs");
 
   // 4. Download it: "Download list to player" on the list's node.
@@ -277,7 +261,7 @@ TEST(MouseWalkthrough, AFirstSessionWithTheMouseAlone) {
   showNode(tree, onPlayer->treeItem());
   EXPECT_EQ(tree.childCaptions(player.listsItem()), (std::vector<std::string>{"New list 1"}));
   clickNode(tree, onPlayer->treeItem());
-  EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"dawn.mp3", "noon.mp3"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"dawn.mp3", "noon.mp3"}));
   for (SongRecord* song : onPlayer->members()) {
     std::string source = "C:\\Songs\\" + pathOf(*song).substr(song->nameOffset);
     std::string copied = bytesOf(SongFileOf(player, *song));
@@ -345,8 +329,8 @@ TEST(MouseWalkthrough, AFirstSessionWithTheMouseAlone) {
   ASSERT_NE(cdRoot, kNoTreeItem);
   ASSERT_TRUE(uitest::WaitUntil([&] { return tree.captionOf(cdRoot) == "Night Crossing"; }, kWaitMs));
   clickNode(tree, cdRoot);
-  EXPECT_EQ(column(songs, 0), (std::vector<std::string>{"Cast Off", "Open Sea", "Landfall"}));
-  EXPECT_EQ(column(songs, 3), (std::vector<std::string>{"Harbour Band", "Harbour Band", "Harbour Band"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 0), (std::vector<std::string>{"Cast Off", "Open Sea", "Landfall"}));
+  EXPECT_EQ(uitest::ColumnTexts(songs, 3), (std::vector<std::string>{"Harbour Band", "Harbour Band", "Harbour Band"}));
   doubleClick(songs.viewport(), rowCentre(songs, 1));
   ASSERT_NE(frame->playback().currentSong(), nullptr);
   EXPECT_EQ(frame->playback().playingGroup(), songs.songs().group());
