@@ -25,8 +25,12 @@ void setUpReportView(QTreeView& view) {
   view.setIconSize(QSize(16, 16));
   view.header()->setStretchLastSection(false);
   view.header()->setSectionsMovable(false);
-  // Grid lines between the cells.
-  view.setStyleSheet("QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }");
+  // Grid lines between the cells. A style sheet that draws the items draws
+  // their selection too: the selected rows keep the highlight and its text
+  // colour, also while another control has the focus.
+  view.setStyleSheet(
+      "QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
+      "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
 }
 
 }  // namespace

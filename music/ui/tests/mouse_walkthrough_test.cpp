@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "music/cd/tests/support/cddb_fixture_server.h"
@@ -107,6 +108,21 @@ int rowOf(SongList& list, const std::string& name) {
   for (int r = 0; r < list.songs().rowCount(); ++r)
     if (list.songs().data(list.songs().index(r, 0), Qt::DisplayRole).toString().toStdString() == name) return r;
   return -1;
+}
+
+// How far the text of a row's name cell stands out from the cell's
+// background: the largest difference in grey (0 to 255) between a pixel and
+// the colour most of the cell has.
+int textContrast(SongList& list, int row) {
+  QRect cell = list.visualRect(list.songs().index(row, 0)).adjusted(list.iconSize().width() + 6, 1, -2, -2);
+  QImage picture = list.viewport()->grab(cell).toImage();
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+  QRgb background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  int most = 0;
+  for (const auto& [colour, count] : counts) most = std::max(most, std::abs(qGray(colour) - qGray(background)));
+  return most;
 }
 
 // A song's row pressed and dragged out of the list, then what the window
@@ -229,6 +245,11 @@ TEST(MouseWalkthrough, AFirstSessionWithTheMouseAlone) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"dawn.mp3", "dusk.mp3", "noon.mp3"}));
   EXPECT_EQ(view.statusText().left(7), "3 songs");
+  // A click selects a row, which stays readable.
+  click(songs.viewport(), rowCentre(songs, 0));
+  EXPECT_EQ(songs.selectedCount(), 1);
+  EXPECT_GE(textContrast(songs, 0), 128) << "the selected row's text shows";
+  EXPECT_GE(textContrast(songs, 1), 128);
   {
     ListFileContents saved;
     ASSERT_EQ(readListFile(pc.listFilePath(), saved), ListFileRead::Whole);
