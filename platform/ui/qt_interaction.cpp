@@ -4,8 +4,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
+#include <QUrl>
 
 #include "platform/ui/ansi_qt.h"
+#include "platform/win/machine.h"
 #include "platform/win/paths.h"
 
 namespace ui {
@@ -47,9 +49,31 @@ std::vector<ButtonAnswer> buttonsOf(win::UINT type) {
   }
 }
 
-QString hostFolder(const std::string& windowsFolder) {
-  if (windowsFolder.empty()) return {};
-  return QString::fromStdString(win::HostPathOf(windowsFolder));
+// Where a picker opens: the folder the program names, else the process's
+// current folder (on a simulated machine its C:\, not the host folder the
+// program happened to be started from).
+QString startFolder(const std::string& windowsFolder) {
+  std::string folder = windowsFolder;
+  if (folder.empty()) {
+    char current[win::MAX_PATH];
+    win::DWORD length = win::GetCurrentDirectoryA(sizeof current, current);
+    if (length > 0 && length < sizeof current) folder.assign(current, length);
+  }
+  return folder.empty() ? QString() : QString::fromStdString(win::HostPathOf(folder));
+}
+
+// On a simulated machine its drives join the places beside the folders, as
+// My Computer lists them: one click to the player's disk or the CD. This
+// computer's own places (home, the file system) stay as they are.
+void addDrives(QFileDialog& dialog) {
+  if (!win::CurrentMachine().simulated()) return;
+  QList<QUrl> places = dialog.sidebarUrls();
+  for (const win::DriveMapping& drive : win::CurrentMachine().drives()) {
+    if (drive.hostFolder.empty()) continue;
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(drive.hostFolder));
+    if (!places.contains(url)) places << url;
+  }
+  dialog.setSidebarUrls(places);
 }
 
 std::string windowsPath(const QString& hostPath) { return win::WindowsPathOf(hostPath.toStdString()); }
@@ -87,7 +111,8 @@ int QtInteraction::messageBox(win::HWND, const std::string& text, const std::str
 std::vector<std::string> QtInteraction::pickFiles(const win::FilePickRequest& request) {
   std::vector<std::string> paths;
   onUiThread([&] {
-    QFileDialog dialog(QApplication::activeWindow(), FromAnsi(request.title), hostFolder(request.initialFolder));
+    QFileDialog dialog(QApplication::activeWindow(), FromAnsi(request.title), startFolder(request.initialFolder));
+    addDrives(dialog);
     dialog.setNameFilters(NameFiltersOf(request.filter));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile
@@ -105,9 +130,12 @@ std::vector<std::string> QtInteraction::pickFiles(const win::FilePickRequest& re
 std::optional<std::string> QtInteraction::pickFolder(const std::string& title) {
   std::optional<std::string> folder;
   onUiThread([&] {
-    QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), FromAnsi(title));
-    if (chosen.isEmpty()) return;
-    std::string path = windowsPath(chosen);
+    QFileDialog dialog(QApplication::activeWindow(), FromAnsi(title), startFolder({}));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    addDrives(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    std::string path = windowsPath(dialog.selectedFiles().front());
     if (!path.empty()) folder = path;
   });
   return folder;
