@@ -3,6 +3,11 @@
 // coming and going); on a simulated machine from the machine's device
 // folders, so that a player plugged in or pulled out and a CD tray opened
 // or closed by another process reach the program at once.
+//
+// A removal asked for before it happens (DBT_DEVICEQUERYREMOVE) does not
+// come through here: whoever asks sends it to every top-level window first
+// (BroadcastSystemMessageA), as `kl570 vcd eject` does. On the host nothing
+// asks: udev tells only what has already happened.
 #pragma once
 
 #include <QObject>

@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kSendTimeoutMs = 20000;
 constexpr int kRequestArrivalMs = 1000;
+// A window that has not answered a broadcast in this time counts as hung.
+constexpr int kHungWindowMs = 5000;
 
 struct Entry {
   std::string name;  // "<pid>-<serial>": the entry file's and the socket's name
@@ -191,13 +193,13 @@ int connectTo(const std::string& name) {
   return fd;
 }
 
-std::optional<LRESULT> exchange(const std::string& name, const WindowRequest& request, bool waitForAnswer) {
+std::optional<LRESULT> exchange(const std::string& name, const WindowRequest& request, int answerTimeoutMs) {
   int fd = connectTo(name);
   if (fd < 0) return std::nullopt;
   std::optional<LRESULT> answer;
   if (writeAll(fd, EncodeWindowRequest(request))) {
     std::int64_t value = 0;
-    if (readExactly(fd, &value, sizeof value, waitForAnswer ? kSendTimeoutMs : kRequestArrivalMs))
+    if (readExactly(fd, &value, sizeof value, answerTimeoutMs))
       answer = static_cast<LRESULT>(value);
   }
   ::close(fd);
@@ -222,7 +224,7 @@ LRESULT deliverLocally(DirectoryWindow& window, const WindowRequest& request) {
   return 0;
 }
 
-std::optional<LRESULT> deliver(HWND hWnd, const WindowRequest& request, bool waitForAnswer) {
+std::optional<LRESULT> deliver(HWND hWnd, const WindowRequest& request, int answerTimeoutMs = kSendTimeoutMs) {
   auto name = nameOf(hWnd);
   if (!name) {
     SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
@@ -235,7 +237,7 @@ std::optional<LRESULT> deliver(HWND hWnd, const WindowRequest& request, bool wai
     }
     return deliverLocally(*own, request);
   }
-  return exchange(*name, request, waitForAnswer);
+  return exchange(*name, request, answerTimeoutMs);
 }
 
 }  // namespace
@@ -385,7 +387,7 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     request.copyDataTag = copy->dwData;
     request.data.assign(static_cast<const char*>(copy->lpData), copy->cbData);
   }
-  return deliver(hWnd, request, true).value_or(0);
+  return deliver(hWnd, request).value_or(0);
 }
 
 BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -393,20 +395,37 @@ BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return deliver(hWnd, WindowRequest{WindowRequestKind::Post, Msg, wParam, lParam, 0, {}}, false) ? TRUE : FALSE;
+  return deliver(hWnd, WindowRequest{WindowRequestKind::Post, Msg, wParam, lParam, 0, {}}, kRequestArrivalMs) ? TRUE : FALSE;
+}
+
+long BroadcastSystemMessageA(DWORD flags, LPDWORD lpInfo, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (Msg == WM_COPYDATA || (flags & ~(BSF_QUERY | BSF_FORCEIFHUNG)) || !lpInfo || *lpInfo != BSM_APPLICATIONS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  bool denied = false;
+  for (const std::string& name : entryNames()) {
+    auto e = readEntry(name);
+    if (!e || !processAlive(e->pid)) continue;
+    // A hung window is passed over: it cannot hold the others up.
+    auto answer = deliver(handleOf(name), WindowRequest{WindowRequestKind::Send, Msg, wParam, lParam, 0, {}},
+                          kHungWindowMs);
+    if ((flags & BSF_QUERY) && answer && *answer == BROADCAST_QUERY_DENY) denied = true;
+  }
+  return denied ? 0 : 1;
 }
 
 BOOL ShowWindow(HWND hWnd, INT nCmdShow) {
   WindowRequest request{WindowRequestKind::Show, 0, static_cast<WPARAM>(nCmdShow), 0, 0, {}};
-  return static_cast<BOOL>(deliver(hWnd, request, true).value_or(0));
+  return static_cast<BOOL>(deliver(hWnd, request).value_or(0));
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {
-  return static_cast<BOOL>(deliver(hWnd, WindowRequest{WindowRequestKind::Foreground, 0, 0, 0, 0, {}}, true).value_or(0));
+  return static_cast<BOOL>(deliver(hWnd, WindowRequest{WindowRequestKind::Foreground, 0, 0, 0, 0, {}}).value_or(0));
 }
 
 BOOL IsIconic(HWND hWnd) {
-  return static_cast<BOOL>(deliver(hWnd, WindowRequest{WindowRequestKind::Iconic, 0, 0, 0, 0, {}}, true).value_or(0));
+  return static_cast<BOOL>(deliver(hWnd, WindowRequest{WindowRequestKind::Iconic, 0, 0, 0, 0, {}}).value_or(0));
 }
 
 }  // namespace win

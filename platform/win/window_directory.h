@@ -65,6 +65,18 @@ int ConnectToWindow(HWND hWnd);
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // The same without waiting for the handling; WM_COPYDATA cannot be posted.
 BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// Sends the message to every top-level window of the machine's programs in
+// turn, as the system does with a device's removal, passing over a window
+// that does not answer within 5 seconds (BSF_FORCEIFHUNG is always in
+// effect). Only BSM_APPLICATIONS as the recipients, and the flags
+// BSF_QUERY and BSF_FORCEIFHUNG. 1 when sent; 0
+// with BSF_QUERY when a window answered BROADCAST_QUERY_DENY; -1 for a
+// call it cannot make.
+constexpr DWORD BSF_QUERY = 0x00000001;
+constexpr DWORD BSF_FORCEIFHUNG = 0x00000020;
+constexpr DWORD BSM_APPLICATIONS = 0x00000008;
+constexpr LRESULT BROADCAST_QUERY_DENY = 0x424D5144;
+long BroadcastSystemMessageA(DWORD flags, LPDWORD lpInfo, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL ShowWindow(HWND hWnd, INT nCmdShow);
 BOOL SetForegroundWindow(HWND hWnd);
 BOOL IsIconic(HWND hWnd);

@@ -242,7 +242,7 @@ std::vector<CommandSyntax> makeTable() {
       {{"vcd", "add"}, "DISC", 1, 1, {{"letter", "X", "the drive's letter", driveLetter()}},
        "put a virtual CD drive holding that disc into the simulated machine"},
       {{"vcd", "show"}, "", 0, 0, {json(), cdDrive()}, "its tray, disc, tracks and knobs"},
-      {{"vcd", "eject"}, "", 0, 0, {cdDrive()}, "open its tray"},
+      {{"vcd", "eject"}, "", 0, 0, {cdDrive()}, "open its tray (running programs are asked first)"},
       {{"vcd", "load"}, "", 0, 0, {cdDrive()}, "close its tray"},
       {{"vcd", "set"}, "KNOB VALUE", 2, 2, {cdDrive()},
        "jitter SAMPLES, read-errors LBA[-LBA],...|off, delay-ms MS, not-ready 0|1"},

@@ -8,6 +8,7 @@
 #include "platform/devices/cdrom/cd_drive_setup.h"
 #include "platform/devices/cdrom/disc_description.h"
 #include "platform/devices/cdrom/virtual_cd_drive.h"
+#include "platform/win/window_directory.h"
 #include "tools/kl570/commands.h"
 #include "tools/kl570/json_writer.h"
 
@@ -41,6 +42,12 @@ int tray(const CommandLine& call, bool eject) {
   auto folder = chosenDrive(call);
   if (!folder) return 1;
   auto drive = devices::VirtualCdDrive::At(*folder);
+  // An eject asked for, as the desktop's Eject does: the running programs
+  // are told first, so that they let go of the disc before it goes.
+  win::DWORD recipients = win::BSM_APPLICATIONS;
+  if (eject && win::BroadcastSystemMessageA(win::BSF_QUERY | win::BSF_FORCEIFHUNG, &recipients, win::WM_DEVICECHANGE,
+                                            win::DBT_DEVICEQUERYREMOVE, 0) == 0)
+    return Fail("a running program keeps " + *folder + " in use; its tray stays closed");
   if (!(eject ? drive->eject() : drive->load())) return Fail("cannot change " + *folder + "/device.ini");
   std::printf("tray %s\n", eject ? "open" : "closed");
   return 0;

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,12 @@
 #include "platform/win/paths.h"
 
 namespace uitest {
+namespace {
+
+// Long enough for any kl570 command of the tests on any machine.
+constexpr int kKl570TimeoutMs = 300000;
+
+}  // namespace
 
 QApplication& Application() {
   static int argc = 1;
@@ -33,6 +40,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
 }
 
 KitMachine::KitMachine(const std::string& language) {
+  // kl570 runs beside the event loop (kl570() below).
+  Application();
   std::string base = std::filesystem::temp_directory_path().string() + "/kl570-ui-XXXXXX";
   if (!::mkdtemp(base.data())) throw std::runtime_error("mkdtemp failed");
   folder_ = base;
@@ -55,9 +64,20 @@ KitMachine::~KitMachine() {
 }
 
 int KitMachine::kl570(const std::string& arguments) const {
-  std::string command = std::string(KL570_BINARY) + " --machine '" + folder_ + "' " + arguments + " >/dev/null";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // The event loop runs meanwhile: kl570 may send to this process's
+  // windows (an eject asks them first) and waits for their answers.
+  QProcess process;
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  std::string command = std::string(KL570_BINARY) + " --machine '" + folder_ + "' " + arguments;
+  process.start("/bin/sh", {"-c", QString::fromStdString(command)});
+  if (!process.waitForStarted()) return -1;
+  if (!WaitUntil([&] { return process.state() == QProcess::NotRunning; }, kKl570TimeoutMs)) {
+    process.kill();
+    process.waitForFinished();
+    return -1;
+  }
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 std::string KitMachine::kl570Output(const std::string& arguments) const {

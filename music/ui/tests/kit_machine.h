@@ -25,7 +25,8 @@ class KitMachine {
   KitMachine& operator=(const KitMachine&) = delete;
 
   const std::string& folder() const { return folder_; }
-  // Runs kl570 on this machine; its exit status.
+  // Runs kl570 on this machine while the event loop goes on; its exit
+  // status (-1 when it crashed or never ended).
   int kl570(const std::string& arguments) const;
   // Runs kl570 on this machine; what it printed.
   std::string kl570Output(const std::string& arguments) const;

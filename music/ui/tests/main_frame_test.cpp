@@ -10,9 +10,12 @@
 #include "music/core/settings_store.h"
 #include "music/ui/c_list_view.h"
 #include "music/ui/c_player_view.h"
+#include "music/ui/song_list.h"
 #include "music/ui/tests/kit_machine.h"
 #include "music/ui/virelo_startup.h"
+#include "platform/ui/device_change_watcher.h"
 #include "platform/ui/top_level_window.h"
+#include "platform/win/profile.h"
 #include "platform/win/registry.h"
 #include "platform/win/system.h"
 #include "platform/win/window_directory.h"
@@ -285,6 +288,71 @@ TEST(MainFrame, ASongPlayingStopsWhenItsPlayerIsPulledOut) {
   EXPECT_FALSE(frame->timers().running(kSongTimerId));
   EXPECT_NE(frame->playback().playingGroup(), &tree.playerCollection().allSongs());
   frame->onCommand(kPlayPauseCommand);
+}
+
+constexpr int kPlayMusicCommand = 32799;
+
+// A removal asked for before it happens (WM_DEVICECHANGE,
+// DBT_DEVICEQUERYREMOVE): a CD track playing stops so that the disc can go;
+// a song of the PC library plays on. `kl570 vcd eject` asks every window
+// while the disc is still in, then opens the tray.
+TEST(MainFrame, AnEjectAskedForStopsTheCdTrackBeforeTheDiscGoes) {
+  uitest::Application();
+  uitest::KitMachine machine;
+  ASSERT_EQ(machine.kl570("make-mp3 'C:\\Music\\one.mp3' --seconds 30"), 0);
+  ASSERT_EQ(machine.kl570("library add 'C:\\Music'"), 0);
+  std::string disc = machine.folder() + "/disc";
+  ASSERT_EQ(machine.kl570("vcd make-disc '" + disc + "' --tracks 2 --seconds 30"), 0);
+  ASSERT_EQ(machine.kl570("vcd add '" + disc + "/disc.ini' --letter F"), 0);
+  VireloApp app;
+  // No freedb server to ask: the lookup fails at once on this computer.
+  std::string config = app.programFolder() + "config.ini";
+  win::WritePrivateProfileStringA("FREEDB", "SERVER", "127.0.0.1", config.c_str());
+  win::WritePrivateProfileStringA("FREEDB", "PORT", "9", config.c_str());
+  auto frame = start(app);
+  ASSERT_TRUE(frame);
+  LibraryTree& tree = frame->libraryView()->tree();
+  ASSERT_TRUE(uitest::WaitUntil([&] { return topLevelCaptions(tree).size() == 2; }, kWaitMs));
+  auto queryRemove = [&] { return win::SendMessageA(frame->hwnd(), win::WM_DEVICECHANGE, win::DBT_DEVICEQUERYREMOVE, 0); };
+
+  tree.selectTreeItem(tree.pcLibrary().allSongsItem());
+  frame->onCommand(kPlayPauseCommand);
+  ASSERT_NE(frame->playback().currentSong(), nullptr);
+  EXPECT_EQ(queryRemove(), 1);
+  EXPECT_NE(frame->playback().currentSong(), nullptr) << "the PC library's song goes on";
+
+  auto playTheCd = [&] {
+    tree.selectTreeItem(tree.cdCollection().rootItem());
+    SongList& songs = frame->libraryView()->songList();
+    songs.clearSelection();
+    songs.selectionModel()->select(songs.songs().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!frame->commandEnabled(kPlayMusicCommand)) return false;
+    frame->onCommand(kPlayMusicCommand);
+    return frame->playback().currentSong() != nullptr &&
+           frame->playback().playingGroup()->ownerKind() == CollectionKind::AudioCd;
+  };
+  ASSERT_TRUE(playTheCd());
+  EXPECT_EQ(queryRemove(), 1);
+  EXPECT_EQ(frame->playback().currentSong(), nullptr);
+  EXPECT_FALSE(frame->timers().running(kSongTimerId));
+  EXPECT_EQ(topLevelCaptions(tree).size(), 2u) << "asked, not gone: the disc stays in the tree";
+
+  // Another window of the machine sees the question while the disc is in.
+  ASSERT_TRUE(playTheCd());
+  std::vector<bool> discInWhenAsked;
+  QWidget probeWidget;
+  ui::TopLevelWindow probe(&probeWidget, "Probe", "Probe", [&](win::UINT message, win::WPARAM wParam, win::LPARAM) {
+    if (message == win::WM_DEVICECHANGE && wParam == win::DBT_DEVICEQUERYREMOVE) {
+      bool discIn = false;
+      for (const auto& [folder, state] : ui::SimulatedDevicePresence()) discIn |= state.rfind("disc ", 0) == 0;
+      discInWhenAsked.push_back(discIn);
+    }
+    return win::LRESULT{1};
+  });
+  ASSERT_EQ(machine.kl570("vcd eject"), 0);
+  EXPECT_EQ(discInWhenAsked, std::vector<bool>{true});
+  EXPECT_EQ(frame->playback().currentSong(), nullptr);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return topLevelCaptions(tree).size() == 1; }, kWaitMs));
 }
 
 TEST(MainFrame, RefreshDropsSongsWhoseFilesAreGone) {

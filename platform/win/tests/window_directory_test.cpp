@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/testing/temp_machine.h"
 #include "platform/win/files.h"
@@ -172,6 +175,66 @@ TEST(WindowDirectory, MalformedRequestsAreDropped) {
   ::close(silent);
   PostMessageA(w, WM_CLOSE, 0, 0);
   ::waitpid(child, nullptr, 0);
+}
+
+// A window that notes the device messages it gets and answers them as told.
+class DeviceWindow : public DirectoryWindow {
+ public:
+  explicit DeviceWindow(LRESULT answer) : answer_(answer) {}
+  LRESULT windowProc(UINT message, WPARAM wParam, LPARAM) override {
+    if (message != WM_DEVICECHANGE) return 0;
+    events.push_back(wParam);
+    return answer_;
+  }
+  void postMessage(UINT, WPARAM, LPARAM) override {}
+  BOOL showWindow(INT) override { return TRUE; }
+  BOOL setForegroundWindow() override { return TRUE; }
+  BOOL isIconic() override { return FALSE; }
+  std::vector<WPARAM> events;
+
+ private:
+  LRESULT answer_;
+};
+
+TEST(WindowDirectory, ABroadcastReachesEveryWindowPassesOverAHungOneAndTellsARefusal) {
+  kltest::TempMachine machine;
+  // A window whose program never looks at its socket.
+  pid_t hung = ::fork();
+  if (hung == 0) {
+    ProbeWindow probe;
+    if (!RegisterTopLevelWindow("Probe", "Hung Window", &probe)) ::_exit(3);
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_NE(waitForWindow("Hung Window"), nullptr);
+  DeviceWindow willing(TRUE), refusing(BROADCAST_QUERY_DENY);
+  HWND first = RegisterTopLevelWindow("A", "Willing", &willing);
+  ASSERT_NE(first, nullptr);
+  DWORD applications = BSM_APPLICATIONS;
+  EXPECT_EQ(BroadcastSystemMessageA(BSF_QUERY | BSF_FORCEIFHUNG, &applications, WM_DEVICECHANGE,
+                                    DBT_DEVICEQUERYREMOVE, 0),
+            1);
+  EXPECT_EQ(willing.events, std::vector<WPARAM>{DBT_DEVICEQUERYREMOVE});
+  ::kill(hung, SIGKILL);
+  ::waitpid(hung, nullptr, 0);
+
+  HWND second = RegisterTopLevelWindow("B", "Refusing", &refusing);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(BroadcastSystemMessageA(BSF_QUERY, &applications, WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE, 0), 0);
+  EXPECT_EQ(willing.events.size(), 2u);
+  EXPECT_EQ(refusing.events, std::vector<WPARAM>{DBT_DEVICEQUERYREMOVE});
+  // Without BSF_QUERY a refusal is only an answer.
+  EXPECT_EQ(BroadcastSystemMessageA(0, &applications, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0), 1);
+  EXPECT_EQ(refusing.events.back(), DBT_DEVICEREMOVECOMPLETE);
+  // Calls it cannot make.
+  DWORD everyone = 0;
+  EXPECT_EQ(BroadcastSystemMessageA(BSF_QUERY, &everyone, WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE, 0), -1);
+  EXPECT_EQ(BroadcastSystemMessageA(BSF_QUERY, nullptr, WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE, 0), -1);
+  EXPECT_EQ(BroadcastSystemMessageA(0, &applications, WM_COPYDATA, 0, 0), -1);
+  EXPECT_EQ(willing.events.size(), 3u);
+
+  UnregisterTopLevelWindow(first);
+  UnregisterTopLevelWindow(second);
 }
 
 TEST(WindowWire, HeadersThatCannotBeRightAreRefused) {
