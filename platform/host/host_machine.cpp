@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/host/block_device_events.h"
 #include "platform/host/host_drive_letters.h"
 #include "platform/host/host_locale.h"
 
@@ -27,15 +28,6 @@ void applyLocale(win::MachineSettings& s) {
   WindowsLocale locale = WindowsLocaleOfEnvironment();
   s.systemLangId = s.userLangId = locale.langId;
   s.codePage = locale.codePage;
-}
-
-// The names of the host's block devices, one line each.
-std::string listBlockDevices() {
-  std::string out;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/block", ec))
-    out += entry.path().filename().string() + "\n";
-  return out;
 }
 
 }  // namespace
@@ -60,6 +52,7 @@ HostMachine::HostMachine() {
   std::string configFolder = envOr("XDG_CONFIG_HOME", homeFolder() + "/.config") + "/kl570";
   description_ = sim::ReadMachineIni(configFolder + "/machine.ini", configFolder, base);
   mountInfoFd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  blockDevices_ = WatchBlockDevices();
 }
 
 HostMachine::~HostMachine() {
@@ -80,11 +73,8 @@ bool HostMachine::devicesChanged() const {
       }
     }
   }
-  std::string listing = listBlockDevices();
-  if (listing != blockListing_) {
-    blockListing_ = std::move(listing);
-    changed = true;
-  }
+  // Every event waiting is taken, whatever the mount table said.
+  if (blockDevices_->take().changed) changed = true;
   return changed;
 }
 

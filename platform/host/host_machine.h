@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/host/block_device_events.h"
 #include "platform/host/host_kit.h"
 #include "platform/host/host_volumes.h"
 #include "platform/sim/machine_ini.h"
@@ -23,7 +24,8 @@ class HostMachine : public win::Machine {
 
   bool simulated() const override { return false; }
   win::MachineSettings settings() const override { return description_.settings; }
-  // Looked at again when the mounts or the block devices changed.
+  // Looked at again when the mounts changed or a block device came, went
+  // or changed.
   std::vector<win::DriveMapping> drives() const override;
   std::string registryFolder() const override;
   std::string runtimeFolder() const override;
@@ -39,7 +41,7 @@ class HostMachine : public win::Machine {
   std::string dataFolder_;
   mutable std::mutex mutex_;
   mutable int mountInfoFd_ = -1;
-  mutable std::string blockListing_;
+  std::unique_ptr<BlockDeviceEvents> blockDevices_;
   mutable std::optional<std::vector<win::DriveMapping>> drives_;
 };
 

@@ -1,15 +1,14 @@
 #include "platform/ui/device_change_watcher.h"
 
-#include <libudev.h>
-
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
-#include <cstring>
+#include <QTimer>
 
 #include "platform/devices/cdrom/cd_drive_description.h"
 #include "platform/devices/cdrom/cd_drive_setup.h"
 #include "platform/devices/usb_disks.h"
+#include "platform/host/block_device_events.h"
 #include "platform/sim/simulated_machine.h"
 #include "platform/win/machine.h"
 
@@ -78,49 +77,32 @@ class SimulatedSource : public DeviceChangeWatcher::Source {
   std::map<std::string, std::string> presence_;
 };
 
-// libudev's monitor of the kernel's device events.
+// The host's block and USB devices: libudev's monitor where udev runs,
+// else the kernel's list of block devices looked at every second.
 class HostSource : public DeviceChangeWatcher::Source {
  public:
-  explicit HostSource(DeviceChangeWatcher* watcher) : watcher_(watcher) {
-    udev_ = udev_new();
-    if (!udev_) return;
-    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
-    if (!monitor_) return;
-    udev_monitor_filter_add_match_subsystem_devtype(monitor_, "block", nullptr);
-    udev_monitor_filter_add_match_subsystem_devtype(monitor_, "usb", "usb_device");
-    if (udev_monitor_enable_receiving(monitor_) < 0) return;
-    notifier_ = new QSocketNotifier(udev_monitor_get_fd(monitor_), QSocketNotifier::Read, watcher);
-    QObject::connect(notifier_, &QSocketNotifier::activated, watcher, [this] { receive(); });
+  explicit HostSource(DeviceChangeWatcher* watcher) : watcher_(watcher), events_(host::WatchBlockDevices()) {
+    if (events_->descriptor() >= 0) {
+      auto* notifier = new QSocketNotifier(events_->descriptor(), QSocketNotifier::Read, watcher);
+      QObject::connect(notifier, &QSocketNotifier::activated, watcher, [this] { receive(); });
+    } else {
+      auto* timer = new QTimer(watcher);
+      QObject::connect(timer, &QTimer::timeout, watcher, [this] { receive(); });
+      timer->start(kListingIntervalMs);
+    }
   }
-  ~HostSource() override {
-    delete notifier_;
-    if (monitor_) udev_monitor_unref(monitor_);
-    if (udev_) udev_unref(udev_);
-  }
+
+  static constexpr int kListingIntervalMs = 1000;
 
  private:
   void receive() {
-    udev_device* device = udev_monitor_receive_device(monitor_);
-    if (!device) return;
-    const char* action = udev_device_get_action(device);
-    const char* media = udev_device_get_property_value(device, "DISK_MEDIA_CHANGE");
-    const char* cdMedia = udev_device_get_property_value(device, "ID_CDROM_MEDIA");
-    if (action && std::strcmp(action, "add") == 0) {
-      emit watcher_->deviceChange(win::DBT_DEVICEARRIVAL);
-    } else if (action && std::strcmp(action, "remove") == 0) {
-      emit watcher_->deviceChange(win::DBT_DEVICEREMOVECOMPLETE);
-    } else if (action && std::strcmp(action, "change") == 0 && media) {
-      // A CD drive's disc went in or out.
-      emit watcher_->deviceChange(cdMedia && std::strcmp(cdMedia, "1") == 0 ? win::DBT_DEVICEARRIVAL
-                                                                            : win::DBT_DEVICEREMOVECOMPLETE);
-    }
-    udev_device_unref(device);
+    host::BlockDeviceChange change = events_->take();
+    if (change.removed) emit watcher_->deviceChange(win::DBT_DEVICEREMOVECOMPLETE);
+    if (change.arrived) emit watcher_->deviceChange(win::DBT_DEVICEARRIVAL);
   }
 
   DeviceChangeWatcher* watcher_;
-  udev* udev_ = nullptr;
-  udev_monitor* monitor_ = nullptr;
-  QSocketNotifier* notifier_ = nullptr;
+  std::unique_ptr<host::BlockDeviceEvents> events_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Device arrival and removal as WM_DEVICECHANGE tells a window: on the host
 // from libudev (the block and usb subsystems, and a CD drive's medium
-// coming and going); on a simulated machine from the machine's device
+// coming and going), or where udev does not run from the kernel's list of
+// block devices looked at every second; on a simulated machine from the machine's device
 // folders, so that a player plugged in or pulled out and a CD tray opened
 // or closed by another process reach the program at once.
 //
