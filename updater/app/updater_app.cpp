@@ -76,6 +76,7 @@ bool CUpdaterApp::InitInstance() {
     std::wstring text, detail;
     ComposeMessage(kKvAdministratorRequired, text, detail, false);
     std::wstring hint = RightsHint(vendor);
+    if (restartWithRights(text, hint)) return endWith(kKvAdministratorRequired);
     m_frontEnd.ShowMessage(kKvError, text, hint.empty() ? detail : hint, nullptr);
     return endWith(kKvAdministratorRequired);
   }
@@ -136,7 +137,35 @@ bool CUpdaterApp::InitInstance() {
   return false;
 }
 
+void CUpdaterApp::SetRightsRestart(const RightsRestartPlace& place, ProcessStarter& starter) {
+  m_restartPlace = place;
+  m_starter = &starter;
+}
+
+// The question comes in place of the rights message where someone is there
+// to answer it (not unattended, not without questions) and pkexec with the
+// kit's action can give the rights: true when it was asked. Once the program
+// runs again with the rights, this one ends, its work handed over.
+bool CUpdaterApp::restartWithRights(const std::wstring& text, const std::wstring& hint) {
+  if (!m_restartPlace) m_restartPlace = ThisComputersRestartPlace();
+  if (!m_starter) m_starter = &SystemProcessStarter();
+  std::optional<ProcessStart> restart = PkexecRestart(*m_restartPlace, m_arguments);
+  if (!restart) return false;
+  CKvBaseToCmdLineProcessor asked(m_arguments, m_config);
+  if (asked.m_noQuestions) return false;
+  int answer = m_frontEnd.ShowMessage(kKvQuestion, text, hint + L"\nStart Pendrel again with these rights through pkexec?",
+                                      nullptr);
+  if (answer != 6) return true;
+  if (!m_starter->Start(*restart)) {
+    m_frontEnd.ShowMessage(kKvError, text, hint + L"\npkexec could not be started.", nullptr);
+    return true;
+  }
+  m_restarted = true;
+  return true;
+}
+
 int CUpdaterApp::ExitStatus() const {
+  if (m_restarted) return 0;
   if (m_endCode == kKvInvalidParameter) return 2;
   if (m_logFailed) return 1;
   if (m_endCode != kKvOk && m_endCode != kKvOtherInstanceExists) return 1;

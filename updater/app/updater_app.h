@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/win/types.h"
+#include "updater/app/rights_restart.h"
 
 namespace pendrel {
 
@@ -66,8 +68,14 @@ class CUpdaterApp {
   // it does not know; else 1 (also when the log could not be written).
   int ExitStatus() const;
 
+  // Where the rights an update needs are missing, the program offers to
+  // start itself again through pkexec (rights_restart.h); these are this
+  // computer's and posix_spawn unless set.
+  void SetRightsRestart(const RightsRestartPlace& place, ProcessStarter& starter);
+
  private:
   bool endWith(std::int32_t code);
+  bool restartWithRights(const std::wstring& text, const std::wstring& hint);
   std::int32_t recoveryDownload(class KvRecoveryWindow& window);
   std::wstring usageText();
 
@@ -87,6 +95,9 @@ class CUpdaterApp {
   std::int32_t m_lastFailure = 0;  // the last code reported as a failure
   bool m_helpShown = false;
   bool m_logFailed = false;
+  std::optional<RightsRestartPlace> m_restartPlace;
+  ProcessStarter* m_starter = nullptr;
+  bool m_restarted = false;  // handed over to the program started with the rights
 };
 
 }  // namespace pendrel
