@@ -89,4 +89,50 @@ TEST_F(SongDisplayTest, DraggingTheThumbSeeksWithinTheBar) {
   EXPECT_DOUBLE_EQ(backend.playing()->position, 0.0);
 }
 
+// The columns of the lyric row (y 16 to 31) between the caps where text is
+// drawn, as the widget shows them: first and last, or {-1, -1} when there
+// is none.
+std::pair<int, int> lyricInk(SongDisplay& display) {
+  QImage picture = display.grab().toImage();
+  int first = -1, last = -1;
+  for (int x = 8; x < picture.width() - 8; ++x)
+    for (int y = 17; y < 30; ++y)
+      if (qGray(picture.pixel(x, y)) < 110) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+// The display as wide as the mini player's: a line that fits its glass (8 to 163) shows
+// whole and centred from its first moment; a longer one begins at the
+// glass's left edge, stands still for 960 ms and then scrolls until its
+// end is in view.
+TEST_F(SongDisplayTest, ALyricLineShowsWholeWhereItFitsAndScrollsOnlyWhereItDoesNot) {
+  play();
+  const int glassLeft = 8, glassRight = 171 - 8 - 1;
+  controller.lyrics().loadLyricBytes("[00:00.00]Morning light\n[00:10.00]" + std::string(60, 'W') + "\n");
+  display->Redraw();
+  ASSERT_TRUE(display->lines().lyricLine);
+  auto [first, last] = lyricInk(*display);
+  ASSERT_GE(first, 0);
+  EXPECT_GT(first, glassLeft + 4) << "nothing of a short line is cut";
+  EXPECT_LT(last, glassRight - 4);
+  EXPECT_LE(std::abs((first - glassLeft) - (glassRight - last)), 3) << "centred";
+
+  auto rowAt = [&](double seconds) {
+    EXPECT_TRUE(backend.setPosition(seconds));
+    display->Redraw();
+    return display->grab().toImage().copy(QRect(0, 16, 171, 15));
+  };
+  const QImage atLine = rowAt(10.0);
+  auto [from, to] = lyricInk(*display);
+  EXPECT_LE(from, glassLeft + 2) << "a long line begins at the glass's left edge";
+  EXPECT_GE(to, glassRight - 2);
+  EXPECT_EQ(rowAt(10.9), atLine) << "it stands still for 960 ms";
+  EXPECT_NE(rowAt(12.0), atLine) << "then it moves";
+  EXPECT_EQ(rowAt(60.0), rowAt(70.0)) << "and stops once its end is in view";
+}
+
 }  // namespace
