@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   }
   if (longest) {
     std::string lyrics = chinese ? "[00:00.00]\xe6\x99\xa8\xe5\x85\x89\xe7\x85\xa7\xe5\x9c\xa8\xe6\xb5\xb7\xe6\xb8\xaf\xe4\xb8\x8a\n"
-                                 : "[00:00.00]Morning light upon the harbour\n";
+                                 : "[00:00.00]Harbour lights at dawn\n";
     std::ofstream(win::HostPathOf(lyricPathOf(longest->path)), std::ios::binary) << win::Utf8ToAnsi(lyrics);
     tree.selectTreeItem(pc.allSongsItem());
     frame->playback().startSong(&pc.allSongs(), longest);
