@@ -408,6 +408,9 @@ win::DeviceAnswer DiskHandle::lock() {
 win::DeviceAnswer DiskHandle::unlock() {
   std::lock_guard guard(lockMutex_);
   if (!lock_ && !lockedWithoutControl_) return failed(ERROR_NOT_LOCKED);
+  // A volume that did not come back stays locked: the caller's next unlock
+  // tries again.
+  if (DWORD error = lock_ ? lock_->release() : win::ERROR_SUCCESS) return failed(error);
   lock_.reset();
   lockedWithoutControl_ = false;
   return {};

@@ -13,7 +13,9 @@
 //                                   master boot record (four entries); a
 //                                   new table is announced to the system
 //                                   (VolumeControl::partitionTableChanged)
-//   FSCTL_LOCK/UNLOCK/DISMOUNT_VOLUME       through the target's VolumeControl
+//   FSCTL_LOCK/UNLOCK/DISMOUNT_VOLUME       through the target's VolumeControl;
+//                                   the unlock fails when the volume cannot
+//                                   come back (VolumeLock::release)
 //   ReadFile, WriteFile             whole sectors with READ(10)/WRITE(10);
 //                                   a volume counts from its partition's
 //                                   first sector as the boot record gave it

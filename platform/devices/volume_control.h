@@ -10,10 +10,14 @@
 
 namespace devices {
 
-// Held while it lives.
+// Held while it lives, or until it is released.
 class VolumeLock {
  public:
   virtual ~VolumeLock() = default;
+  // Lets the lock go: ERROR_SUCCESS, or why the volume is not usable again
+  // (the host could not mount back a file system it took away); then the
+  // holder still holds it, and a second release tries again.
+  virtual win::DWORD release() { return win::ERROR_SUCCESS; }
 };
 
 class VolumeControl {

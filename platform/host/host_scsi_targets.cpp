@@ -66,7 +66,7 @@ std::vector<devices::AttachedTarget> HostScsiTargets(const HostScsiSources& sour
                                                      const std::vector<win::DriveMapping>& drives,
                                                      const HostDiskCalls& calls) {
   return scan(sources, drives, [&](const std::string& node, std::vector<MountEntry> points) {
-    return std::make_shared<SgIoTarget>(node, std::move(points), calls);
+    return std::make_shared<SgIoTarget>(node, std::move(points), calls, sources.sysfsRoot);
   });
 }
 

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
+#include "platform/devices/big_endian.h"
 #include "platform/host/device_errors.h"
 #include "platform/host/host_volumes.h"
 #include "platform/host/stand_in_kernel.h"
@@ -23,19 +25,45 @@ namespace {
 constexpr unsigned short kDidNoConnect = 0x01;
 constexpr unsigned short kDidTimeOut = 0x03;
 
-class ExclusiveOpen : public devices::VolumeLock {
+class ExclusiveOpen final : public devices::VolumeLock {
  public:
   ExclusiveOpen(int fd, std::shared_ptr<SgIoTarget> device) : fd_(fd), device_(std::move(device)) {}
-  ~ExclusiveOpen() override {
-    device_->calls().close(fd_);
-    device_->mountAgain();
+  ~ExclusiveOpen() override { release(); }
+  win::DWORD release() override {
+    if (fd_ >= 0) {
+      device_->calls().close(fd_);
+      fd_ = -1;
+    }
+    if (mounted_) return win::ERROR_SUCCESS;
+    win::DWORD error = device_->mountAgain();
+    mounted_ = error == win::ERROR_SUCCESS;
+    return error;
   }
   int fd() const { return fd_; }
 
  private:
   int fd_;
   std::shared_ptr<SgIoTarget> device_;
+  bool mounted_ = false;
 };
+
+// The commands that write the medium.
+bool writesMedium(std::uint8_t opcode) {
+  switch (opcode) {
+    case 0x04:  // FORMAT UNIT
+    case 0x0A:  // WRITE(6)
+    case 0x2A:  // WRITE(10)
+    case 0x2E:  // WRITE AND VERIFY(10)
+    case 0x41:  // WRITE SAME(10)
+    case 0x8A:  // WRITE(16)
+    case 0x8E:  // WRITE AND VERIFY(16)
+    case 0x93:  // WRITE SAME(16)
+    case 0xAA:  // WRITE(12)
+    case 0xAE:  // WRITE AND VERIFY(12)
+      return true;
+    default: return false;
+  }
+}
 
 std::string blockOf(const std::string& source) {
   std::size_t slash = source.find_last_of('/');
@@ -109,6 +137,10 @@ HostDiskCalls RealHostDiskCalls() {
   c.close = [](int fd) { return ::close(fd); };
   c.sgIo = [](int fd, sg_io_hdr_t* request) { return ::ioctl(fd, SG_IO, request); };
   c.rereadPartitions = [](int fd) { return ::ioctl(fd, BLKRRPART); };
+  c.readOnly = [](int fd) {
+    int readOnly = 0;
+    return ::ioctl(fd, BLKROGET, &readOnly) == 0 ? (readOnly ? 1 : 0) : -1;
+  };
   c.unmount = [](const std::string& point) { return ::umount2(point.c_str(), 0); };
   c.mount = [](const std::string& source, const std::string& target, const std::string& type, unsigned long flags,
                const std::string& data) {
@@ -118,8 +150,8 @@ HostDiskCalls RealHostDiskCalls() {
   return c;
 }
 
-SgIoTarget::SgIoTarget(std::string node, std::vector<MountEntry> mounts, HostDiskCalls calls)
-    : node_(std::move(node)), mounts_(std::move(mounts)), calls_(std::move(calls)) {}
+SgIoTarget::SgIoTarget(std::string node, std::vector<MountEntry> mounts, HostDiskCalls calls, std::string sysfsRoot)
+    : node_(std::move(node)), sysfsRoot_(std::move(sysfsRoot)), mounts_(std::move(mounts)), calls_(std::move(calls)) {}
 
 SgIoTarget::~SgIoTarget() {
   if (ownFd_ >= 0) calls_.close(ownFd_);
@@ -130,8 +162,18 @@ void SgIoTarget::setMounts(std::vector<MountEntry> mounts) {
   mounts_ = std::move(mounts);
 }
 
+int SgIoTarget::openForCommands(int flags) {
+  int fd = calls_.open(node_, flags);
+  if (fd < 0 && errno == EROFS && (flags & O_ACCMODE) != O_RDONLY) {
+    fd = calls_.open(node_, (flags & ~O_ACCMODE) | O_RDONLY);
+    if (fd >= 0) readOnly_ = true;
+  }
+  if (fd >= 0 && calls_.readOnly && calls_.readOnly(fd) == 1) readOnly_ = true;
+  return fd;
+}
+
 std::shared_ptr<devices::ScsiTarget> SgIoTarget::openChannel(bool write, std::uint32_t& error) {
-  int fd = calls_.open(node_, (write ? O_RDWR : O_RDONLY) | O_NONBLOCK);
+  int fd = openForCommands((write ? O_RDWR : O_RDONLY) | O_NONBLOCK);
   if (fd < 0) {
     error = DeviceErrorFromErrno(errno);
     return nullptr;
@@ -145,7 +187,7 @@ devices::ScsiOutcome SgIoTarget::execute(devices::ScsiCommand& command) {
   {
     std::lock_guard lock(mutex_);
     if (ownFd_ < 0) {
-      ownFd_ = calls_.open(node_, O_RDWR | O_NONBLOCK);
+      ownFd_ = openForCommands(O_RDWR | O_NONBLOCK);
       if (ownFd_ < 0) return gone(DeviceErrorFromErrno(errno));
     }
     fd = ownFd_;
@@ -156,6 +198,7 @@ devices::ScsiOutcome SgIoTarget::execute(devices::ScsiCommand& command) {
 devices::ScsiOutcome SgIoTarget::executeOn(int fd, devices::ScsiCommand& command) {
   // The host refuses such a block before it reaches the device.
   if (command.cdb.empty() || command.cdb.size() > 16) return gone(win::ERROR_INVALID_PARAMETER);
+  if (readOnly_ && writesMedium(command.cdb[0])) return gone(win::ERROR_WRITE_PROTECT);
   std::uint8_t sense[32] = {};
   sg_io_hdr_t h;
   std::memset(&h, 0, sizeof h);
@@ -217,30 +260,66 @@ win::DWORD SgIoTarget::unmountAll() {
   return win::ERROR_SUCCESS;
 }
 
-void SgIoTarget::mountAgain() {
+win::DWORD SgIoTarget::mountAgain() {
   std::vector<MountEntry> pending;
   {
     std::lock_guard lock(mutex_);
     pending = unmounted_;
   }
+  win::DWORD result = win::ERROR_SUCCESS;
   for (const MountEntry& m : pending) {
-    if (!mountOne(m)) continue;
-    std::lock_guard lock(mutex_);
-    std::erase_if(unmounted_, [&](const MountEntry& x) { return x.source == m.source; });
+    if (mountOne(m)) {
+      std::lock_guard lock(mutex_);
+      std::erase_if(unmounted_, [&](const MountEntry& x) { return x.source == m.source; });
+      continue;
+    }
+    int error = errno;
+    if (result == win::ERROR_SUCCESS && holdsFat(blockOf(m.source)))
+      result = error == EINVAL ? win::ERROR_UNRECOGNIZED_VOLUME : DeviceErrorFromErrno(error);
   }
   // As Windows mounts every volume it recognises, udisks2 mounts the disk's
   // other file systems too (a player formatted after it was plugged in
   // without one); a volume without a file system it refuses.
-  if (!calls_.udisks2 || !calls_.udisks2()) return;
+  if (!calls_.udisks2 || !calls_.udisks2()) return result;
   const std::string disk = blockOf(node_);
   for (const HostVolume& v : ScanHostVolumes(HostScsiSources{}))
     if (v.disk == disk && v.mountPoints.empty() && v.type != win::DRIVE_CDROM) {
       std::string message;
       udisks2::Mount(v.block, message);
     }
+  return result;
+}
+
+bool SgIoTarget::holdsFat(const std::string& block) {
+  // Where the kernel has the partition, in 512-byte units.
+  std::ifstream startFile(sysfsRoot_ + "/class/block/" + block + "/start");
+  std::uint64_t start = 0;
+  if (!(startFile >> start)) return false;
+  devices::ScsiCommand capacity;
+  capacity.cdb = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  capacity.direction = devices::DataDirection::In;
+  capacity.data.assign(8, 0);
+  devices::ScsiOutcome o = execute(capacity);
+  if (o.deviceGone || o.status != devices::kScsiGood || o.transferred < 8) return false;
+  std::uint64_t sectorSize = devices::ReadBigEndian(capacity.data.data() + 4, 4);
+  if (sectorSize < 512 || sectorSize > 65536 || (start * 512) % sectorSize) return false;
+  devices::ScsiCommand read;
+  read.cdb = {0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+  devices::WriteBigEndian(read.cdb.data() + 2, 4, start * 512 / sectorSize);
+  read.direction = devices::DataDirection::In;
+  read.data.assign(sectorSize, 0);
+  o = execute(read);
+  if (o.deviceGone || o.status != devices::kScsiGood || o.transferred < 512) return false;
+  const std::uint8_t* boot = read.data.data();
+  return boot[510] == 0x55 && boot[511] == 0xAA &&
+         (std::memcmp(boot + 54, "FAT", 3) == 0 || std::memcmp(boot + 82, "FAT", 3) == 0);
 }
 
 std::unique_ptr<devices::VolumeLock> SgIoTarget::lockVolume(win::DWORD& error) {
+  if (readOnly_) {
+    error = win::ERROR_WRITE_PROTECT;
+    return nullptr;
+  }
   if ((error = unmountAll()) != win::ERROR_SUCCESS) return nullptr;
   int fd = calls_.open(node_, O_RDONLY | O_EXCL);
   if (fd < 0) {

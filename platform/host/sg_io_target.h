@@ -15,8 +15,14 @@
 // elsewhere. Dismount unmounts. What was unmounted is mounted again when a
 // lock is let go, as Windows mounts a volume again at its next use; a file
 // system that will not mount yet (the data drive between its erase and its
-// new FAT) is tried again at the next unlock; with udisks2 the disk's other
-// file systems are mounted too, as Windows mounts every volume it knows.
+// new FAT: no FAT boot record) is tried again at the next unlock, while a
+// FAT boot record that will not mount makes the unlock fail with the
+// reason; with udisks2 the disk's other file systems are mounted too, as
+// Windows mounts every volume it knows.
+// A write-protected medium (the open for writing refused with EROFS, or
+// BLKROGET) is opened for reading: its reads work, the host refuses the
+// standard write commands (ERROR_WRITE_PROTECT) and the lock, which is
+// taken only to write, before anything is unmounted.
 // Mounting goes through udisks2 where it runs (no root needed), else
 // through mount(2) and umount(2).
 // The host does not keep other openers out while the lock is held. The
@@ -26,6 +32,7 @@
 
 #include <scsi/sg.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +50,7 @@ struct HostDiskCalls {
   std::function<int(int fd)> close;                              // close(2)
   std::function<int(int fd, sg_io_hdr_t* request)> sgIo;         // ioctl(fd, SG_IO, request)
   std::function<int(int fd)> rereadPartitions;                   // ioctl(fd, BLKRRPART)
+  std::function<int(int fd)> readOnly;                           // ioctl(fd, BLKROGET): 1, 0 or -1
   std::function<int(const std::string& mountPoint)> unmount;     // umount2(2); -1 with errno
   // mount(2): source, target, type, flags, data; -1 with errno.
   std::function<int(const std::string&, const std::string&, const std::string&, unsigned long, const std::string&)>
@@ -61,7 +69,8 @@ class SgIoTarget : public devices::ScsiTarget,
                    public devices::ChannelTarget,
                    public std::enable_shared_from_this<SgIoTarget> {
  public:
-  SgIoTarget(std::string node, std::vector<MountEntry> mounts, HostDiskCalls calls);
+  // `sysfsRoot`: where the kernel shows its partitions (class/block/NAME/start).
+  SgIoTarget(std::string node, std::vector<MountEntry> mounts, HostDiskCalls calls, std::string sysfsRoot = "/sys");
   ~SgIoTarget() override;
 
   // Through one descriptor of the target's own, opened at the first command.
@@ -82,20 +91,28 @@ class SgIoTarget : public devices::ScsiTarget,
   const HostDiskCalls& calls() const { return calls_; }
   // The file systems of the disk and its partitions mounted now.
   void setMounts(std::vector<MountEntry> mounts);
-  // Mounts what a lock or dismount took away and is not back yet.
-  void mountAgain();
+  // Mounts what a lock or dismount took away and is not back yet:
+  // ERROR_SUCCESS, or why a FAT that is there would not mount.
+  win::DWORD mountAgain();
 
  private:
   win::DWORD unmountAll();
   int unmountOne(const MountEntry& m);
   bool mountOne(const MountEntry& m);
+  // An open of the node for commands: read-write, or read-only on a
+  // write-protected medium (then noted in readOnly_).
+  int openForCommands(int flags);
+  // Whether the partition `block` starts with a FAT boot record.
+  bool holdsFat(const std::string& block);
 
   std::string node_;
+  std::string sysfsRoot_;
   std::mutex mutex_;
   std::vector<MountEntry> mounts_;
   std::vector<MountEntry> unmounted_;  // to be mounted again
   HostDiskCalls calls_;
   int ownFd_ = -1;  // execute()'s descriptor, under mutex_
+  std::atomic<bool> readOnly_{false};
 };
 
 }  // namespace host

@@ -44,6 +44,28 @@ void put(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text << "\n";
 }
 
+// errno by its name, for the refusals a description asks for; 0 for none.
+int errnoNamed(const std::string& name) {
+  static const std::map<std::string, int> kNames = {{"EBUSY", EBUSY}, {"EIO", EIO},       {"EINVAL", EINVAL},
+                                                    {"EACCES", EACCES}, {"EPERM", EPERM}, {"EROFS", EROFS},
+                                                    {"ENODEV", ENODEV}};
+  auto it = kNames.find(name);
+  return it == kNames.end() ? 0 : it->second;
+}
+
+// A check condition with fixed-format sense data.
+void checkCondition(sg_io_hdr_t* h, std::uint8_t key, std::uint8_t asc) {
+  std::uint8_t sense[18] = {0x70, 0, key, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, 0};
+  h->status = 0x02;
+  std::size_t n = std::min<std::size_t>(sizeof sense, h->mx_sb_len);
+  if (n) std::memcpy(h->sbp, sense, n);
+  h->sb_len_wr = static_cast<unsigned char>(n);
+  h->resid = static_cast<int>(h->dxfer_len);
+}
+
+constexpr std::uint8_t kSenseMediumError = 0x03, kSenseDataProtect = 0x07;
+constexpr std::uint8_t kAscWriteError = 0x0C, kAscWriteProtected = 0x27;
+
 std::string firstLine(const fs::path& file) {
   std::ifstream in(file);
   std::string line;
@@ -63,6 +85,10 @@ class StandIn {
     partitions_ = ini_.value("Kernel", "Partitions").value_or("");
     rawIoNeedsCapability_ = ini_.value("Kernel", "RawIo").value_or("") == "capability";
     commandLog_ = ini_.value("Kernel", "CommandLog").value_or("");
+    unmountError_ = errnoNamed(ini_.value("Faults", "Unmount").value_or(""));
+    mountError_ = errnoNamed(ini_.value("Faults", "Mount").value_or(""));
+    rereadError_ = errnoNamed(ini_.value("Faults", "RereadPartitions").value_or(""));
+    if (auto lba = ini_.value("Faults", "WriteError")) writeError_ = std::strtoull(lba->c_str(), nullptr, 10);
   }
 
   HostDiskCalls calls() {
@@ -71,7 +97,10 @@ class StandIn {
     c.close = [](int fd) { return ::close(fd); };
     c.sgIo = [this](int fd, sg_io_hdr_t* h) { return sgIo(fd, h); };
     c.rereadPartitions = [this](int fd) { return rereadPartitions(fd); };
-    c.unmount = [](const std::string& point) { return ::umount2(point.c_str(), 0); };
+    c.readOnly = [this](int fd) { return readOnly(diskOf(fs::path(nodeOf(fd)).filename().string())) ? 1 : 0; };
+    c.unmount = [this](const std::string& point) {
+      return unmountError_ ? fail(unmountError_) : ::umount2(point.c_str(), 0);
+    };
     c.mount = [this](const std::string& source, const std::string& target, const std::string&, unsigned long flags,
                      const std::string&) { return mount(source, target, flags); };
     c.udisks2 = [] { return udisks2::Available(); };
@@ -81,6 +110,8 @@ class StandIn {
  private:
   // The disk a block device name belongs to ("sdb" for "sdb1").
   std::string diskOf(const std::string& block) { return WholeDiskOf(sysfs_, block); }
+
+  bool readOnly(const std::string& disk) { return ini_.value("Device " + disk, "ReadOnly").value_or("") == "1"; }
 
   std::shared_ptr<devices::ScsiTarget> target(const std::string& disk) {
     std::lock_guard lock(mutex_);
@@ -108,7 +139,9 @@ class StandIn {
     if (::stat(node.c_str(), &st) != 0) return -1;
     int mode = (flags & O_ACCMODE) == O_RDONLY ? R_OK : R_OK | W_OK;
     if (::faccessat(AT_FDCWD, node.c_str(), mode, AT_EACCESS) != 0) return -1;
-    if (!target(diskOf(fs::path(node).filename().string()))) return fail(ENXIO);
+    std::string disk = diskOf(fs::path(node).filename().string());
+    if (!target(disk)) return fail(ENXIO);
+    if ((flags & O_ACCMODE) != O_RDONLY && readOnly(disk)) return fail(EROFS);
     return ::open(node.c_str(), (flags & O_ACCMODE) | O_CLOEXEC);
   }
 
@@ -131,6 +164,19 @@ class StandIn {
       char line[64];
       std::snprintf(line, sizeof line, "%s %02x %02x\n", disk.c_str(), c.cdb[0], c.cdb.size() > 1 ? c.cdb[1] : 0);
       std::ofstream(commandLog_, std::ios::app) << line;
+    }
+    h->host_status = 0;
+    // A write-protected medium refuses the writes, the player's own (C1) too.
+    if ((writes || opcode == 0xC1) && readOnly(disk)) {
+      checkCondition(h, kSenseDataProtect, kAscWriteProtected);
+      return 0;
+    }
+    if (opcode == 0x2A && writeError_ && c.cdb.size() >= 10) {
+      std::uint64_t lba = ReadBigEndian(c.cdb.data() + 2, 4), count = ReadBigEndian(c.cdb.data() + 7, 2);
+      if (*writeError_ >= lba && *writeError_ < lba + count) {
+        checkCondition(h, kSenseMediumError, kAscWriteError);
+        return 0;
+      }
     }
     auto* buffer = static_cast<std::uint8_t*>(h->dxferp);
     if (h->dxfer_direction == SG_DXFER_TO_DEV) {
@@ -213,6 +259,7 @@ class StandIn {
 
   int rereadPartitions(int fd) {
     if (!HasCapability(kCapSysAdmin)) return fail(EACCES);
+    if (rereadError_) return fail(rereadError_);
     std::string disk = fs::path(nodeOf(fd)).filename().string();
     if (diskOf(disk) != disk) return fail(EINVAL);
     std::vector<Entry> before = partitionsInSysfs(disk);
@@ -267,6 +314,7 @@ class StandIn {
 
   int mount(const std::string& source, const std::string& target, unsigned long flags) {
     if (partitions_.empty()) return fail(ENODEV);
+    if (mountError_) return fail(mountError_);
     std::string block = fs::path(source).filename().string();
     std::string disk = diskOf(block);
     std::uint64_t start = 0;
@@ -294,6 +342,8 @@ class StandIn {
   win::IniDocument ini_;
   std::string sysfs_, dev_, partitions_, commandLog_;
   bool rawIoNeedsCapability_ = false;
+  int unmountError_ = 0, mountError_ = 0, rereadError_ = 0;
+  std::optional<std::uint64_t> writeError_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<devices::ScsiTarget>> targets_;
 };

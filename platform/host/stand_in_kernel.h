@@ -17,8 +17,16 @@
 //                       was written anew and is found empty at its next mount
 //   RawIo=capability    vendor opcodes (C0 and up) need CAP_SYS_RAWIO, as
 //                       the kernel's SG_IO command filter asks
+//   [Faults]            refusals to aim at one step of a format or an update
+//   Unmount=EBUSY       umount2 refuses (and so the udisks2 stand-in)
+//   Mount=EIO           mount refuses
+//   RereadPartitions=EBUSY  BLKRRPART refuses
+//   WriteError=LBA      a WRITE(10) over that sector ends in MEDIUM ERROR
 //   [Device sdb]
 //   Player=DIR          a virtual player's folder
+//   ReadOnly=1          a write-protected medium: an open for writing is
+//                       EROFS, BLKROGET says read-only, writes end in
+//                       DATA PROTECT
 //   [Device sdc]
 //   Image=FILE          a plain disk over an image (Vendor=, Product=)
 //   [Device sr0]
@@ -30,6 +38,8 @@
 // capability EPERM, a write command on a descriptor opened for reading
 // EPERM, BLKRRPART without CAP_SYS_ADMIN EACCES and while a partition is
 // mounted EBUSY, a mount of a partition without a FAT file system EINVAL.
+// The errno names of [Faults] are those of errno(3) (EBUSY, EIO, EINVAL,
+// EACCES, EPERM, EROFS, ENODEV).
 #pragma once
 
 #include <optional>

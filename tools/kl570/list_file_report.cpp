@@ -3,12 +3,23 @@
 #include <cstdio>
 
 #include "music/core/writer_lock.h"
+#include "platform/win/volumes.h"
 #include "tools/kl570/commands.h"
 
 namespace kl570 {
 
 bool ListFileReady(const virelo::MusicCollection& collection) {
   std::string file = ForTerminal(collection.listFilePath());
+  // On this computer a drive letter stays while its file system is not
+  // mounted: one that the system would not mount (a damaged FAT) has no
+  // list file to read or write.
+  std::string root = collection.listFilePath().substr(0, 3);
+  if (root.size() == 3 && root[1] == ':' && !win::GetDiskFreeSpaceA(root.c_str(), nullptr, nullptr, nullptr, nullptr)) {
+    Fail("the player's drive " + ForTerminal(root) +
+         " has no file system mounted; if it will not mount, its FAT is damaged: Pendrel /format makes a new one "
+         "(what the player held is lost)");
+    return false;
+  }
   if (collection.listFileBusy()) {
     Fail(file + " is being changed by another program of the kit (it holds " +
          ForTerminal(virelo::WriterLock::lockPathOf(collection.listFilePath())) + "); try again when it has finished");

@@ -7,8 +7,9 @@
 
 namespace kl570 {
 
-// After a load: false (with the message printed) when the list file is in
-// use by another program of the kit; warnings for a damaged list file and
+// After a load: false (with the message printed) when the player's drive
+// shows no file system or the list file is in use by another program of
+// the kit; warnings for a damaged list file and
 // for songs taken back.
 bool ListFileReady(const virelo::MusicCollection& collection);
 

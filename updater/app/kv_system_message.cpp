@@ -38,6 +38,9 @@ const Message kMessages[] = {
     {win::ERROR_INSUFFICIENT_BUFFER, L"The data area passed to a system call is too small."},
     {win::ERROR_OPERATION_ABORTED, L"The I/O operation has been aborted because of either a thread exit or an application request."},
     {win::ERROR_IO_DEVICE, L"The request could not be performed because of an I/O device error."},
+    {win::ERROR_UNRECOGNIZED_VOLUME,
+     L"The volume does not contain a recognized file system. Please make sure that all required file system "
+     L"drivers are loaded and that the volume is not corrupted."},
     {win::ERROR_DEVICE_NOT_CONNECTED, L"The device is not connected."},
 };
 

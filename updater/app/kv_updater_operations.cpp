@@ -77,8 +77,7 @@ std::int32_t CKvUpdater::Download() {
   if (r != kKvOk) return r;
   std::int32_t c = usbDevice()->CheckBeforeWriting(0);
   if (c == kKvOk) c = usbDevice()->DownloadSystemDrives();
-  finish(c);
-  return c;
+  return finish(c);
 }
 
 std::int32_t CKvUpdater::FormatAndDownload() {
@@ -88,16 +87,20 @@ std::int32_t CKvUpdater::FormatAndDownload() {
   if (r != kKvOk) return r;
   std::int32_t c = usbDevice()->CheckBeforeWriting(1);
   if (c == kKvOk) c = usbDevice()->FormatAndDownload();
-  finish(c);
-  return c;
+  return finish(c);
 }
 
 // Unlocking after a failure fails too, more often than not (the player is
 // gone); the message must still tell the failure that ended the sequence.
-void CKvUpdater::finish(std::int32_t result) {
+// After work that went well, an unlock that fails is the sequence's end:
+// on Linux the unlock mounts the data drive again, and a player whose new
+// file system would not come back is no success.
+std::int32_t CKvUpdater::finish(std::int32_t result) {
   const CKvErrorInfo failure = *m_errorInfo;
-  usbDevice()->FinishDownload();
-  if (result != kKvOk) *m_errorInfo = failure;
+  std::int32_t unlocked = usbDevice()->FinishDownload();
+  if (result == kKvOk) return unlocked;
+  *m_errorInfo = failure;
+  return result;
 }
 
 }  // namespace pendrel

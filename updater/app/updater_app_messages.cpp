@@ -22,10 +22,13 @@ constexpr std::uint32_t kSystemMessageString = 209;
 constexpr std::uint32_t kUnexpectedString = 630;
 constexpr std::uint32_t kUsageString = 205;
 
-// The codes whose detail text is the system's reason (string 209).
+// The codes whose detail text is the system's reason (string 209). The
+// lock and the unlock have it too: on Linux they fail for more than another
+// program's use of the player (a write-protected medium, a file system that
+// will not mount again), and the reason tells the user which.
 bool hasSystemDetail(std::int32_t code) {
   return code == kKvSettingsFileDelete || (code >= kKvLogWrite && code <= -44) || code == kKvIconNotLoaded ||
-         code == kKvSectorWrite || code == kKvStringNotLoaded;
+         code == kKvSectorWrite || code == kKvStringNotLoaded || code == kKvLockFailed || code == kKvUnlockFailed;
 }
 
 }  // namespace

@@ -61,8 +61,9 @@ class CKvUpdater : public CKvBase {
  private:
   // The mass-storage device FindDevice made.
   CKvUsbMscDev* usbDevice() const;
-  // FinishDownload, keeping the error record of a failed sequence.
-  void finish(std::int32_t result);
+  // FinishDownload, keeping the error record of a failed sequence; after a
+  // sequence that went well, its own result.
+  std::int32_t finish(std::int32_t result);
 };
 
 }  // namespace pendrel

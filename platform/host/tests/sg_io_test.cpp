@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <map>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "platform/devices/disk_handle.h"
 #include "platform/host/sg_io_target.h"
@@ -39,6 +41,8 @@ struct FakeKernel {
   int mountErrno = 0;
   int unmountErrno = 0;
   int openErrno = 0;
+  bool writeProtected = false;  // an open for writing is EROFS
+  int blockReadOnly = 0;        // what BLKROGET says
 
   host::HostDiskCalls calls() {
     host::HostDiskCalls c;
@@ -66,8 +70,8 @@ struct FakeKernel {
     };
     c.open = [this](const std::string& node, int flags) {
       opens.push_back(node + ((flags & O_EXCL) ? " excl" : ""));
-      if (openErrno) {
-        errno = openErrno;
+      if (openErrno || (writeProtected && (flags & O_ACCMODE) != O_RDONLY)) {
+        errno = openErrno ? openErrno : EROFS;
         return -1;
       }
       return ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -80,6 +84,7 @@ struct FakeKernel {
       ++rereads;
       return 0;
     };
+    c.readOnly = [this](int) { return blockReadOnly; };
     c.mount = [this](const std::string& source, const std::string& target, const std::string& type, unsigned long,
                      const std::string& data) {
       mounts.push_back(source + " " + target + " " + type + " " + data);
@@ -316,6 +321,84 @@ TEST_F(HostPassThrough, ANewPartitionTableIsAnnouncedToTheKernel) {
   ASSERT_TRUE(win::DeviceIoControl(handle, win::IOCTL_DISK_SET_DRIVE_LAYOUT, layout.data(),
                                    static_cast<win::DWORD>(layout.size()), nullptr, 0, &returned, nullptr));
   EXPECT_EQ(kernel.rereads, 1);
+}
+
+TEST_F(HostPassThrough, AFatThatWillNotMountAgainFailsTheUnlock) {
+  // The kernel has sdq1 at sector 63; its boot record is a FAT's.
+  std::filesystem::path sysfs = std::filesystem::path(machine.folder()) / "sys";
+  std::filesystem::create_directories(sysfs / "class/block/sdq1");
+  std::ofstream(sysfs / "class/block/sdq1/start") << "63\n";
+  auto formatted = std::make_shared<host::SgIoTarget>(
+      "/dev/sdq",
+      std::vector<host::MountEntry>{{"/dev/sdq1", "/media/u/KL570", "8:1", "vfat", "rw,nosuid", "rw,uid=1000"}},
+      kernel.calls(), sysfs.string());
+  devices::AttachedTarget t;
+  t.device = formatted;
+  win::HANDLE disk =
+      win::RegisterHandle(std::make_shared<devices::DiskHandle>(t, true, win::GENERIC_READ | win::GENERIC_WRITE, 0));
+  kernel.byOpcode[0x25] = {0, 0, 0xFF, 0xFF, 0, 0, 2, 0};
+  std::vector<std::uint8_t> boot(512, 0);
+  std::memcpy(boot.data() + 82, "FAT32   ", 8);
+  boot[510] = 0x55;
+  boot[511] = 0xAA;
+  kernel.byOpcode[0x28] = boot;
+  const std::pair<int, win::DWORD> cases[] = {{EINVAL, win::ERROR_UNRECOGNIZED_VOLUME},
+                                              {EIO, win::ERROR_IO_DEVICE},
+                                              {EACCES, win::ERROR_ACCESS_DENIED}};
+  win::DWORD returned = 0;
+  ASSERT_TRUE(win::DeviceIoControl(disk, win::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+  for (const auto& [mountErrno, error] : cases) {
+    kernel.mountErrno = mountErrno;
+    // Each try of the unlock tries the mount again, with the same answer.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_FALSE(win::DeviceIoControl(disk, win::FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+      EXPECT_EQ(win::GetLastError(), error) << mountErrno;
+      EXPECT_EQ(kernel.cdb, (std::vector<std::uint8_t>{0x28, 0, 0, 0, 0, 63, 0, 0, 1, 0})) << "the boot record read";
+    }
+  }
+  // Mounted at last: the unlock succeeds, and the lock is let go.
+  kernel.mountErrno = 0;
+  std::size_t tries = kernel.mounts.size();
+  EXPECT_TRUE(win::DeviceIoControl(disk, win::FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+  EXPECT_EQ(kernel.mounts.size(), tries + 1);
+  EXPECT_EQ(kernel.mounts.back(), "/dev/sdq1 /media/u/KL570 vfat uid=1000");
+  EXPECT_FALSE(win::DeviceIoControl(disk, win::FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+  win::CloseHandle(disk);
+}
+
+TEST_F(HostPassThrough, AWriteProtectedMediumIsReadButNeitherWrittenNorLocked) {
+  struct Case {
+    const char* what;
+    bool writeProtected;
+    int blockReadOnly;
+  };
+  for (const Case& c : {Case{"open for writing refused", true, 0}, Case{"BLKROGET says read-only", false, 1}}) {
+    FakeKernel protectedKernel;
+    protectedKernel.writeProtected = c.writeProtected;
+    protectedKernel.blockReadOnly = c.blockReadOnly;
+    protectedKernel.data.assign(36, 0);
+    auto device = std::make_shared<host::SgIoTarget>(
+        "/dev/sdq",
+        std::vector<host::MountEntry>{{"/dev/sdq1", "/media/u/KL570", "8:1", "vfat", "rw,nosuid", "rw,uid=1000"}},
+        protectedKernel.calls());
+    devices::AttachedTarget t;
+    t.device = device;
+    auto disk = std::make_shared<devices::DiskHandle>(t, true, win::GENERIC_READ | win::GENERIC_WRITE, 0);
+    ASSERT_EQ(disk->openError(), win::ERROR_SUCCESS) << c.what;
+    win::CloseHandle(handle);
+    handle = win::RegisterHandle(disk);
+    win::SCSI_PASS_THROUGH h;
+    std::vector<std::uint8_t> block;
+    EXPECT_TRUE(send({0x12, 0, 0, 0, 0x24, 0}, 36, {}, h, block)) << c.what;
+    protectedKernel.cdb.clear();
+    EXPECT_FALSE(send({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 0, std::vector<std::uint8_t>(512, 0), h, block)) << c.what;
+    EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_PROTECT) << c.what;
+    EXPECT_TRUE(protectedKernel.cdb.empty()) << c.what << ": the write never reached the device";
+    win::DWORD returned = 0;
+    EXPECT_FALSE(win::DeviceIoControl(handle, win::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_PROTECT) << c.what;
+    EXPECT_TRUE(protectedKernel.unmounts.empty()) << c.what << ": nothing unmounted";
+  }
 }
 
 }  // namespace

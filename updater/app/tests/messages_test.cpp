@@ -106,6 +106,8 @@ TEST_F(Messages, SpecialCodesHaveTheirTexts) {
       {-23, L"The player reported an error.", L"Player message: medium error", L"medium error"},
       {-25, L"System message: ", L""},
       {-37, L"", L"System message: The system cannot write to the specified device."},
+      {-31, L"The player's drive could not be locked.", L"System message: The system cannot write"},
+      {-32, L"The player's drive could not be unlocked.", L"System message: The system cannot write"},
       {-64, L"An unexpected error occurred.", L"System message: "},
       {-61, L"Unable to load resource dll: kvrx9999.dll", L"System message: ", L"kvrx9999.dll"},
       {5, L"An unknown error occurred.", L""},

@@ -15,9 +15,15 @@ fsck.fat, the player mounted again under its letter, the rights message for
 a user without the capability, and no format that reports success over a
 broken file system when the player goes away at any step.
 
-Run by CTest as root; where the kernel refuses a private mount namespace
-it says so and exits 77 (CTest counts the test as skipped, with the
-message).
+Run by CTest as root; where something it needs is missing (root, a
+private mount namespace, tmpfs and overlayfs in it, dbus-daemon,
+python-dbusmock, jsonschema, dosfstools, setpriv) it says which and exits
+77 (CTest counts the test as skipped, with the message).
+
+Another script may use the fixture: enter_private_namespace(__file__)
+first, then Rehearsal(build, source), make_devices(), lay_out_kernel() and
+start_udisks2(), kit_env() for the kit's environment, and close() at the
+end.
 '''
 
 import argparse
@@ -29,8 +35,6 @@ import subprocess
 import sys
 import tempfile
 import time
-
-import jsonschema
 
 SKIP = 77
 
@@ -230,12 +234,29 @@ class Rehearsal:
 
         self.kernel = os.path.join(self.state, 'kernel.ini')
         self.command_log = os.path.join(self.state, 'commands.log')
-        write(self.kernel, '\n'.join([
-            '[Kernel]', 'Sysfs=/sys', 'Dev=/dev', 'Partitions=' + self.parts, 'RawIo=capability',
-            'CommandLog=' + self.command_log,
-            '[Device sdb]', 'Player=' + self.player_folder,
-            '[Device sdc]', 'Image=' + self.stick_image, 'Vendor=Generic', 'Product=Flash Disk',
-            '[Device sr0]', 'CdDrive=' + self.cd_folder]))
+        self.kernel_sections = {
+            'Kernel': {'Sysfs': '/sys', 'Dev': '/dev', 'Partitions': self.parts, 'RawIo': 'capability',
+                       'CommandLog': self.command_log},
+            'Faults': {},
+            'Device sdb': {'Player': self.player_folder},
+            'Device sdc': {'Image': self.stick_image, 'Vendor': 'Generic', 'Product': 'Flash Disk'},
+            'Device sr0': {'CdDrive': self.cd_folder}}
+        self.write_kernel()
+
+    def write_kernel(self):
+        '''The stand-in kernel's description: each program reads it as it
+        starts, so a change reaches the next command.'''
+        lines = []
+        for section, values in self.kernel_sections.items():
+            lines.append('[%s]' % section)
+            lines += ['%s=%s' % item for item in values.items()]
+        write(self.kernel, '\n'.join(lines))
+
+    def faults(self, **faults):
+        '''The stand-in kernel's refusals from the next command on (none: no
+        refusal).'''
+        self.kernel_sections['Faults'] = faults
+        self.write_kernel()
 
     def mount_partition(self, block, folder, size):
         backing = os.path.join(self.parts, block)
@@ -307,6 +328,7 @@ class Rehearsal:
         out = run([self.kl570] + command.split() + args + ['--json'], env).stdout
         value = json.loads(out)
         schema = dict(self.schemas['commands'][command], **{'$defs': self.schemas['$defs']})
+        import jsonschema  # what_is_missing() looked for it
         errors = [e.message for e in jsonschema.Draft202012Validator(schema).iter_errors(value)]
         check(not errors, 'kl570 %s --json as its schema has it%s' % (command, ': ' + '; '.join(errors) if errors else ''))
         return value
@@ -478,6 +500,124 @@ class Rehearsal:
         fsck = run(['fsck.fat', '-n', self.player_partition_image()], env, expect=None)
         check(fsck.returncode == 0 and self.player_mounted(), 'a format afterwards brings the player back')
 
+    def sound_or_failed(self, r, what):
+        '''A format that reports success left a FAT that passes fsck.fat -n,
+        mounted under its letter; any other ends in failure.'''
+        if r.returncode == 0:
+            fsck = run(['fsck.fat', '-n', self.player_partition_image()], None, expect=None)
+            check(fsck.returncode == 0 and self.player_mounted(),
+                  what + ': a format that reports success left a sound, mounted FAT')
+        else:
+            check('succeeded' not in r.stdout.lower(), what + ': Pendrel reports failure')
+
+    def formats_clean(self, env, what):
+        r = run([self.pendrel, '/unattended', '/format'], env, expect=None)
+        fsck = run(['fsck.fat', '-n', self.player_partition_image()], env, expect=None)
+        check(r.returncode == 0 and fsck.returncode == 0 and self.player_mounted() and
+              'D:  removable /media/root/KL570  /dev/sdb1' in run([self.kl570, 'machine', 'show'], env).stdout,
+              what + ': a format afterwards brings the player back clean, under D:')
+
+    def writes_to_others(self):
+        '''The disks other than the player that got a write (WRITE(10) or a
+        vendor write), by the stand-in kernel's log of every command.'''
+        with open(self.command_log) as f:
+            return {line.split()[0] for line in f if line.split()[1] in ('2a', 'c1')} - {'sdb'}
+
+    def format_faults(self):
+        '''A refusal at each step of a format: the lock's unmount, the
+        partition table's write, the kernel's re-read of it, the FAT written
+        through the new partition, the mount after the unlock.'''
+        env = self.kit_env()
+        start = self.partition_table(self.data_image)[0][1]
+        cases = (('the data drive will not unmount for the lock', {'Unmount': 'EBUSY'}),
+                 ('the partition table cannot be written', {'WriteError': '0'}),
+                 ('the kernel refuses to re-read the partition table', {'RereadPartitions': 'EBUSY'}),
+                 ('the new FAT cannot be written through the new partition', {'WriteError': str(start)}),
+                 ('the new file system will not mount after the unlock (EIO)', {'Mount': 'EIO'}),
+                 ('the new file system will not mount after the unlock (EINVAL)', {'Mount': 'EINVAL'}))
+        for what, faults in cases:
+            open(self.command_log, 'w').close()
+            self.faults(**faults)
+            try:
+                r = run([self.pendrel, '/unattended', '/format'], env, expect=None)
+            finally:
+                self.faults()
+            print(r.stdout)
+            self.sound_or_failed(r, what)
+            check(not self.writes_to_others(), what + ': no other disk was written')
+            self.formats_clean(env, what)
+
+    def damaged_fat(self):
+        '''A data partition whose FAT will not mount (its boot record
+        damaged): detect and download say so, and a format repairs it.'''
+        env = self.kit_env()
+        number, start, size = self.partition_table(self.data_image)[0]
+        sh('umount', '/media/root/KL570')
+        with open(self.data_image, 'r+b') as f:
+            f.seek(start * 512 + 510)
+            f.write(b'\0\0')
+        said = 'has no file system mounted; if it will not mount, its FAT is damaged: Pendrel /format makes a new one'
+        r = run([self.kl570, 'player', 'detect'], env, expect=None)
+        print(r.stdout + r.stderr)
+        check('player D:' in r.stdout and said in r.stderr, 'player detect finds the player and says its FAT is unusable')
+        r = run([self.kl570, 'player', 'download', '--all', '--yes'], env, expect=None)
+        print(r.stdout + r.stderr)
+        check(r.returncode != 0 and said in r.stderr and 'added' not in r.stdout,
+              'a download to a player whose FAT will not mount fails at once and says why')
+        self.formats_clean(env, 'a damaged FAT')
+
+    def no_partition_table(self):
+        '''A USB disk whose first sector is zeros: a letter of its own at
+        most, nothing written to it, and the player found as before.'''
+        image = os.path.join(self.work, 'blank.img')
+        with open(image, 'wb') as f:
+            f.truncate(8 << 20)
+        self.usb_disk(10, '1-4', {'idVendor': '090c', 'idProduct': '1000', 'manufacturer': 'Generic',
+                                  'product': 'Blank Disk', 'serial': 'BLANK0001'},
+                      ('Generic', 'Blank Disk', '1.00'), 'sde', 64, image, [])
+        self.kernel_sections['Device sde'] = {'Image': image, 'Vendor': 'Generic', 'Product': 'Blank Disk'}
+        self.write_kernel()
+        env = self.kit_env()
+        open(self.command_log, 'w').close()
+        shown = run([self.kl570, 'machine', 'show'], env).stdout
+        print(shown)
+        check('D:  removable /media/root/KL570  /dev/sdb1' in shown and 'E:  removable /media/root/STICK  /dev/sdc' in shown,
+              'with a blank disk plugged in the player keeps D: and the stick E:')
+        check(json.loads(run([self.kl570, 'player', 'detect', '--json'], env).stdout).get('root') == 'D:\\',
+              'player detect still finds the player')
+        records = self.json_of('usb list', [], env)
+        check(any(r['vendorId'] == 0x4E58 and r['driveNumber'] == 3 for r in records),
+              'usb.dll still lists the player on D:')
+        blank = [line for line in shown.splitlines() if '/dev/sde' in line]
+        check(len(blank) == 1 and blank[0][0] not in 'DEF' and '(not mounted)' in blank[0],
+              'the blank disk has a letter of its own, with nothing mounted (as Windows gives a blank medium one)')
+        check(json.loads(run([self.kl570, 'fw', 'probe', '--json'], env).stdout)['driveLetter'] == 'D',
+              'fw probe still finds the player on D:')
+        run([self.pendrel, '/unattended'], env)
+        with open(image, 'rb') as f:
+            check(f.read() == bytes(8 << 20) and 'sde' not in self.writes_to_others(),
+                  'nothing was written to the blank disk')
+
+    def write_protected(self):
+        '''A write-protected player (the open for writing refused, BLKROGET
+        read-only, writes refused): Pendrel fails with a clear message
+        before anything changed.'''
+        env = self.kit_env()
+        before = self.images_of(self.player_folder)
+        self.kernel_sections['Device sdb']['ReadOnly'] = '1'
+        self.write_kernel()
+        try:
+            for args in (['/unattended'], ['/unattended', '/format']):
+                r = run([self.pendrel] + args, env, expect=None)
+                print(r.stdout)
+                check(r.returncode != 0 and 'write protected' in r.stdout,
+                      'Pendrel %s on a write-protected player fails and says why' % ' '.join(args))
+        finally:
+            del self.kernel_sections['Device sdb']['ReadOnly']
+            self.write_kernel()
+        check(self.images_of(self.player_folder) == before and self.player_mounted(),
+              'and leaves the player as it was, mounted')
+
     def images_of(self, folder):
         '''Every byte of a virtual player: the hashes of its drives' images.'''
         out = {}
@@ -543,8 +683,8 @@ class Rehearsal:
         # udisks2 names the second folder of one label with a number.
         self.mount_at[blocks[0]] = '/media/root/KL5701'
         self.mount_partition(blocks[0], '/media/root/KL5701', table[0][2] * 512)
-        with open(self.kernel, 'a') as f:
-            f.write('[Device sdd]\nPlayer=%s\n' % folder)
+        self.kernel_sections['Device sdd'] = {'Player': folder}
+        self.write_kernel()
         self.stop_udisks2_service()
         self.start_udisks2_service()
         write('/media/root/KL5701/KEEP.TXT', 'the second player\'s own')
@@ -593,17 +733,20 @@ class Rehearsal:
                 p.wait()
 
 
-def rehearse(build, source):
+# What the rehearsal goes through after the chain, in this order.
+CASES = ('pulled_out', 'format_faults', 'damaged_fat', 'write_protected', 'node_gone', 'read_only', 'same_model',
+         'no_partition_table')
+
+
+def rehearse(build, source, cases=CASES):
     r = Rehearsal(build, source)
     try:
         r.make_devices()
         r.lay_out_kernel()
         r.start_udisks2()
         r.chain()
-        r.pulled_out()
-        r.node_gone()
-        r.read_only()
-        r.same_model()
+        for case in cases:
+            getattr(r, case)()
     except Failure as e:
         print('FAILED: %s' % e)
         r.diagnose()
@@ -614,16 +757,45 @@ def rehearse(build, source):
     return 0
 
 
-def enter_private_namespace(script):
-    '''Runs the script again, with the same arguments, in a private mount
-    namespace, unless this is that run; skips where there is none.'''
-    if os.environ.get('KL570_REHEARSAL_INSIDE') == '1':
-        return
+def what_is_missing():
+    '''Why the rehearsal cannot run here, or None: what it runs on must be
+    there, or the test would fail for the machine's sake, not the kit's.'''
     if os.geteuid() != 0:
-        skip('it needs root for a private mount namespace (CI runs as root)')
+        return 'it needs root for a private mount namespace (CI runs as root)'
+    for tool in ('unshare', 'mount', 'setpriv', 'dbus-daemon', 'dbus-send', 'mkfs.fat', 'fsck.fat'):
+        if not shutil.which(tool):
+            return 'the program %s is missing' % tool
+    for module in ('dbusmock', 'jsonschema', 'dbus'):
+        r = subprocess.run(['/usr/bin/python3', '-c', 'import ' + module], capture_output=True, text=True)
+        if r.returncode != 0:
+            return 'the Python module %s is missing' % module
     probe = subprocess.run(['unshare', '-m', '--propagation', 'private', 'true'], capture_output=True, text=True)
     if probe.returncode != 0:
-        skip('the kernel refuses a private mount namespace: ' + probe.stderr.strip())
+        return 'the kernel refuses a private mount namespace: ' + probe.stderr.strip()
+    # The partitions' file systems are tmpfs under an overlay whose source
+    # names the partition, as a disk's mount shows it.
+    folder = tempfile.mkdtemp(prefix='kl570-rehearsal-probe-')
+    try:
+        script = ('set -e; mount -t tmpfs probe "$1"; mkdir "$1/l" "$1/u" "$1/w" "$1/m"; '
+                  'mount -t overlay -o lowerdir="$1/l",upperdir="$1/u",workdir="$1/w" /dev/sdz1 "$1/m"')
+        r = subprocess.run(['unshare', '-m', '--propagation', 'private', 'sh', '-c', script, 'probe', folder],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            return 'the kernel will not mount tmpfs and overlayfs in a private namespace: ' + r.stderr.strip()
+    finally:
+        os.rmdir(folder)
+    return None
+
+
+def enter_private_namespace(script):
+    '''Runs the script again, with the same arguments, in a private mount
+    namespace, unless this is that run; skips, saying why, where something
+    the rehearsal needs is missing.'''
+    if os.environ.get('KL570_REHEARSAL_INSIDE') == '1':
+        return
+    missing = what_is_missing()
+    if missing:
+        skip(missing)
     env = dict(os.environ, KL570_REHEARSAL_INSIDE='1')
     os.execvpe('unshare', ['unshare', '-m', '--propagation', 'private', '/usr/bin/python3',
                            os.path.abspath(script)] + sys.argv[1:], env)
@@ -633,9 +805,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--build', required=True)
     parser.add_argument('--source', required=True)
+    parser.add_argument('--only', help='after the chain, only these cases (comma-separated): ' + ', '.join(CASES))
     args = parser.parse_args()
+    cases = args.only.split(',') if args.only else CASES
+    unknown = [c for c in cases if c not in CASES]
+    if unknown:
+        parser.error('no such case: ' + ', '.join(unknown))
     enter_private_namespace(__file__)
-    sys.exit(rehearse(os.path.abspath(args.build), os.path.abspath(args.source)))
+    sys.exit(rehearse(os.path.abspath(args.build), os.path.abspath(args.source), cases))
 
 
 if __name__ == '__main__':
