@@ -73,8 +73,9 @@ std::vector<win::DriveMapping> AssignDriveLetters(const std::vector<HostVolume>&
     win::DriveMapping m = drive;
     for (std::size_t i = 0; i < volumes.size(); ++i) {
       if (placed[i] || !pins(drive, volumes[i], devFolder)) continue;
+      // The letter is machine.ini's, the type the device's: a [Drive K]
+      // with only its Folder= is "fixed" there, a player or a CD drive is not.
       m = mappingOf(volumes[i], drive.letter);
-      m.type = drive.type;
       if (m.hostFolder.empty() && drive.hostFolder != devFolder + "/" + volumes[i].block) m.hostFolder = drive.hostFolder;
       placed[i] = true;
       break;

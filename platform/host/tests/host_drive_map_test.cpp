@@ -112,7 +112,7 @@ host::HostVolume volume(const std::string& block, const std::string& identity, s
   v.block = block;
   v.disk = block.substr(0, 3);
   v.identity = identity;
-  v.type = win::DRIVE_REMOVABLE;
+  v.type = block.compare(0, 2, "sr") == 0 ? win::DRIVE_CDROM : win::DRIVE_REMOVABLE;
   if (!mountPoint.empty()) v.mountPoints.push_back(mountPoint);
   return v;
 }
@@ -145,9 +145,10 @@ TEST_F(HostTree, AVolumeGetsItsLetterBackWhileItIsFree) {
 }
 
 TEST_F(HostTree, MachineIniPinsAVolumeByItsFolderOrItsNode) {
+  // As machine.ini gives them with only their Folder=: of type fixed.
   const std::vector<win::DriveMapping> own = {{'C', "/data/drive_c", win::DRIVE_FIXED, std::nullopt},
-                                              {'K', "/media/u/KL570", win::DRIVE_REMOVABLE, std::nullopt},
-                                              {'R', "/dev/sr0", win::DRIVE_CDROM, std::nullopt},
+                                              {'K', "/media/u/KL570", win::DRIVE_FIXED, std::nullopt},
+                                              {'R', "/dev/sr0", win::DRIVE_FIXED, std::nullopt},
                                               {'Z', "/", win::DRIVE_FIXED, std::nullopt}};
   FakeMemory memory;
   auto drives = host::AssignDriveLetters(
@@ -157,6 +158,9 @@ TEST_F(HostTree, MachineIniPinsAVolumeByItsFolderOrItsNode) {
   EXPECT_EQ(letters(drives), "C=/data/drive_c D=sdc E=sdd K=sdb1 R=sr0 Z=/ ");
   EXPECT_EQ(drives[3].hostFolder, "/media/u/KL570");
   EXPECT_EQ(drives[4].hostFolder, "");  // an audio CD has nothing mounted
+  // A pinned volume keeps the type of its device.
+  EXPECT_EQ(drives[3].type, static_cast<win::UINT>(win::DRIVE_REMOVABLE));
+  EXPECT_EQ(drives[4].type, static_cast<win::UINT>(win::DRIVE_CDROM));
   // Two disks telling the same identity: the first is remembered.
   EXPECT_EQ(memory.letters.size(), 1u);
   EXPECT_EQ(memory.letters["same#0"], 'D');

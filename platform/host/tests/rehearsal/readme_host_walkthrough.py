@@ -103,6 +103,7 @@ class Walkthrough:
             policy = f.read()
         check('<annotate key="org.freedesktop.policykit.exec.path">%s</annotate>' % os.path.join(p, 'bin/Pendrel')
               in policy, 'the polkit action names the Pendrel of the prefix it was installed under')
+        self.installed = self.files_of(p)
 
     # --- the user and root ------------------------------------------------
 
@@ -148,6 +149,24 @@ class Walkthrough:
         check(len(found) == 1, 'step %d has `%s`' % (number, command))
         return found[0]
 
+    def check_users_place(self):
+        '''Step 2: the user's C: holds the programs' folders, linking to the
+        installed files, with what the programs write; nothing is written
+        in the prefix.'''
+        data = os.path.join(self.user_home, '.local/share/kl570')
+        virelo = os.path.join(data, 'drive_c/Program Files/Virelo')
+        check(os.path.realpath(os.path.join(virelo, 'config.ini')) ==
+              os.path.join(self.prefix, 'share/kl570/Virelo/config.ini'),
+              'C:\\Program Files\\Virelo\\config.ini links to the installed file')
+        check(os.path.isfile(os.path.join(virelo, 'DATA/VIRELO.LST')) and
+              os.path.isfile(os.path.join(virelo, 'DATA/PLAYERINFO')),
+              'the library and the player database are in C:\\Program Files\\Virelo\\DATA')
+        check(os.listdir(os.path.join(data, 'registry')), 'the registry is in ~/.local/share/kl570/registry')
+        check(self.files_of(self.prefix) == self.installed, 'nothing is written in the prefix')
+
+    def files_of(self, folder):
+        return sorted(os.path.relpath(os.path.join(f, n), folder) for f, ds, ns in os.walk(folder) for n in ns + ds)
+
     # --- steps 3, 4 and 6 ------------------------------------------------
 
     def walk(self, r, steps, user, root):
@@ -168,11 +187,13 @@ class Walkthrough:
         check('D:\\' in detected, 'player detect finds the player on D:')
         songs = [n for n in os.listdir('/media/root/KL570') if n.lower().endswith('.mp3')]
         check(len(songs) == 2, 'player download --all puts the two songs of ~/Music on the player')
+        self.check_users_place()
 
         # The maker's four component files, in a folder of the user's; at
         # Pendrel's menu the user starts the update.
         firmware = os.path.join(self.user_home, 'firmware')
         run([r.kl570, 'fw', 'make-components', firmware, '--product', '1.1.0', '--component', '1.1.0'], user)
+        rehearsal.write('/media/root/KL570/SETTINGS.DAT', 'the player\'s old settings')
         self.run_step(4, steps.get(4, []), user, root, firmware, input_text='s\n')
         probed, _ = self.output(4, 'kl570 fw probe')
         check('current 001.000.000' in probed, 'fw probe reads the player\'s firmware as root')
@@ -182,7 +203,10 @@ class Walkthrough:
         check('current 001.001.000' in after, 'the update wrote the new firmware')
         check(r.player_mounted() and len([n for n in os.listdir('/media/root/KL570') if n.lower().endswith('.mp3')]) == 2,
               'the player is mounted again with its songs')
+        check(not os.path.exists('/media/root/KL570/SETTINGS.DAT'), 'and without its SETTINGS.DAT (step 5)')
 
+        check(os.path.isfile(os.path.join(self.user_home, '.local/share/kl570/drive_c/WINDOWS/system32/Scalink.dll')),
+              'the kit puts Scalink.dll in C:\\WINDOWS\\system32')
         self.run_step(6, steps.get(6, []), user, root, self.user_home)
         drives, _ = self.output(6, 'kl570 cd drives')
         check('disc' in drives, 'cd drives lists the CD drive with its disc')
@@ -192,6 +216,24 @@ class Walkthrough:
         check(len(ripped) == 2, 'cd rip writes the disc\'s two tracks under ~/Music/CD')
         seconds = sorted(round(float(run(['soxi', '-D', w]).stdout)) for w in ripped)
         check(seconds == [2, 3], 'and soxi reads them as the disc\'s tracks of 2 and 3 seconds')
+
+    def pin_letters(self, readme, user):
+        '''Step 3's machine.ini, pinning the player's folder and the CD
+        drive to the letters it names.'''
+        with open(readme, encoding='utf-8') as f:
+            text = ' '.join(f.read().split())
+        told = re.search(r'`\[Drive (\w)\]` with `Folder=(/media/me/\S+)` .*? or `Folder=(/dev/sr\d)`', text)
+        check(told, 'step 3 tells how machine.ini pins a letter')
+        letter, folder, cd = told.group(1), told.group(2).replace('/media/me/', '/media/root/'), told.group(3)
+        cd_letter = chr(ord(letter) + 1)
+        rehearsal.write(os.path.join(self.user_home, '.config/kl570/machine.ini'),
+                        '[Drive %s]\r\nFolder=%s\r\n[Drive %s]\r\nFolder=%s\r' % (letter, folder, cd_letter, cd))
+        shown = run(['kl570', 'machine', 'show'], user).stdout
+        check(re.search(r'^%s:\s+removable\s+%s\s+/dev/sdb1$' % (letter, re.escape(folder)), shown, re.M) and
+              re.search(r'^%s:\s+cdrom\s+/dev/sr0' % cd_letter, shown, re.M),
+              'machine.ini pins the player to %s: and the CD drive to %s:' % (letter, cd_letter))
+        detected = run(['kl570', 'player', 'detect'], user).stdout
+        check('%s:\\' % letter in detected, 'and player detect finds the player there')
 
 
 def walk_through(build, source, readme):
@@ -205,6 +247,7 @@ def walk_through(build, source, readme):
         r.start_udisks2()
         user, root = w.environments(r.kit_env())
         w.walk(r, steps, user, root)
+        w.pin_letters(readme, user)
     except Failure as e:
         print('FAILED: %s' % e)
         if hasattr(r, 'kernel'):
