@@ -126,8 +126,9 @@ int textContrast(SongList& list, int row) {
 }
 
 // A song's row pressed and dragged out of the list, then what the window
-// system does with it: it enters the tree, moves over the node and is
-// dropped there. Whether the tree took it.
+// system does with the drag (the offscreen platform carries none between
+// widgets): it enters the tree, moves over the node and is dropped there.
+// Whether the tree took it.
 bool dragSongOnto(SongList& list, int row, LibraryTree& tree, TreeItem item) {
   int started = 0;
   auto counting = QObject::connect(&list, &SongList::dragStarting, [&] { ++started; });
