@@ -21,15 +21,6 @@ using namespace virelo;
 
 constexpr int kWaitMs = 15000;
 
-std::unique_ptr<CMainFrame> start(VireloApp& app) {
-  auto frame = StartVirelo(app, {});
-  if (frame) {
-    frame->setGeometry(20, 20, 900, 600);
-    QApplication::setActiveWindow(frame.get());
-  }
-  return frame;
-}
-
 // A mouse event as the window system delivers it: to the open popup while
 // there is one (it has the mouse), else to the widget under the pointer.
 void mouseAt(QEvent::Type type, QWidget* widget, QPoint global, Qt::MouseButtons buttons = Qt::NoButton) {
@@ -63,7 +54,7 @@ bool openIs(SkinMenuBar& bar, int title) {
 TEST(MenuBar, OnePopupAtATimeSwitchingAlongTheTitlesAndClosingOnEscapeOrAClickAway) {
   uitest::KitMachine machine;
   VireloApp app;
-  auto frame = start(app);
+  auto frame = StartVirelo(app, {});
   ASSERT_TRUE(frame);
   SkinMenuBar& bar = frame->libraryView()->menuBar();
   ASSERT_GE(bar.titleCount(), 3);
@@ -113,7 +104,7 @@ QPoint backgroundPoint(CPlayerView& view) {
 TEST(MiniPlayer, DraggedByItsBackgroundItFollowsThePointerAndRestsClearOfTheTaskbar) {
   uitest::KitMachine machine;
   VireloApp app;
-  auto frame = start(app);
+  auto frame = StartVirelo(app, {});
   ASSERT_TRUE(frame);
   frame->onCommand(kSwitchModeCommand);
   CPlayerView* view = frame->playerView();
