@@ -63,31 +63,29 @@ KitMachine::~KitMachine() {
   std::filesystem::remove_all(folder_, ec);
 }
 
-int KitMachine::kl570(const std::string& arguments) const {
+int KitMachine::runKl570(const std::string& arguments, std::string* output) const {
   // The event loop runs meanwhile: kl570 may send to this process's
   // windows (an eject asks them first) and waits for their answers.
   QProcess process;
-  process.setStandardOutputFile(QProcess::nullDevice());
+  if (!output) process.setStandardOutputFile(QProcess::nullDevice());
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   std::string command = std::string(KL570_BINARY) + " --machine '" + folder_ + "' " + arguments;
   process.start("/bin/sh", {"-c", QString::fromStdString(command)});
   if (!process.waitForStarted()) return -1;
-  if (!WaitUntil([&] { return process.state() == QProcess::NotRunning; }, kKl570TimeoutMs)) {
+  bool ended = WaitUntil([&] { return process.state() == QProcess::NotRunning; }, kKl570TimeoutMs);
+  if (!ended) {
     process.kill();
     process.waitForFinished();
-    return -1;
   }
-  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  if (output) *output = process.readAllStandardOutput().toStdString();
+  return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+int KitMachine::kl570(const std::string& arguments) const { return runKl570(arguments, nullptr); }
+
 std::string KitMachine::kl570Output(const std::string& arguments) const {
-  std::string command = std::string(KL570_BINARY) + " --machine '" + folder_ + "' " + arguments;
   std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
+  runKl570(arguments, &out);
   return out;
 }
 

@@ -28,11 +28,13 @@ class KitMachine {
   // Runs kl570 on this machine while the event loop goes on; its exit
   // status (-1 when it crashed or never ended).
   int kl570(const std::string& arguments) const;
-  // Runs kl570 on this machine; what it printed.
+  // The same; what it printed.
   std::string kl570Output(const std::string& arguments) const;
   std::string hostPath(const std::string& windowsPath) const;
 
  private:
+  int runKl570(const std::string& arguments, std::string* output) const;
+
   std::string folder_;
 };
 
