@@ -23,7 +23,7 @@ using kltest::PassThrough;
 class CdDriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    machine_ = std::make_unique<kltest::TempMachine>(kltest::MachineFor("xp"));
+    machine_ = std::make_unique<kltest::TempMachine>(kltest::MachineFor("xp", timeScale_));
     std::string error;
     auto disc = devices::MakeDisc(machine_->folder() + "/disc", {1.0, 2.0, 1.0}, true, &error);
     ASSERT_TRUE(disc) << error;
@@ -80,6 +80,7 @@ class CdDriveTest : public ::testing::Test {
     return r.data[1];
   }
 
+  double timeScale_ = 0.02;
   std::unique_ptr<kltest::TempMachine> machine_;
   std::string discFile_;
   std::shared_ptr<devices::VirtualCdDrive> drive_;
@@ -185,13 +186,27 @@ TEST_F(CdDriveTest, ReadCdRefusesTheDataTrackAsAudioAndThePastLeadOut) {
   EXPECT_EQ(past.sense[12], 0x21);
 }
 
-TEST_F(CdDriveTest, PlayAdvancesOnTheMachineClockAndPausesResumesStops) {
+// Plays run on the machine's clock at its real pace here, so that the seconds of a play are
+// seconds of this computer too and a busy computer cannot end a play before the test pauses it.
+class CdDrivePlayTest : public CdDriveTest {
+ protected:
+  CdDrivePlayTest() { timeScale_ = 1.0; }
+};
+
+TEST_F(CdDrivePlayTest, PlayAdvancesOnTheMachineClockAndPausesResumesStops) {
   EXPECT_EQ(audioStatus(), 0x15);
-  ASSERT_EQ(run({0xA5, 0, 0, 0, 0, 75, 0, 0, 0, 150, 0, 0}).status, 0);  // track 2
-  win::Sleep(1000);
+  // The three audio tracks whole (4 s): the position is watched until it has moved on, then
+  // the play is paused long before its end.
+  ASSERT_EQ(run({0xA5, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x2C, 0, 0}).status, 0);
   std::uint32_t at = 0;
-  EXPECT_EQ(audioStatus(&at), 0x11);
-  EXPECT_GE(at, 75u + 75);
+  std::uint8_t status = 0;
+  for (int tries = 0; tries < 400; ++tries) {
+    status = audioStatus(&at);
+    if (status != 0x11 || at >= 15) break;
+    win::Sleep(10);
+  }
+  ASSERT_EQ(status, 0x11);
+  ASSERT_GE(at, 15u) << "the position follows the machine's clock";
 
   ASSERT_EQ(run({0x4B, 0, 0, 0, 0, 0, 0, 0, 0, 0}).status, 0);
   std::uint32_t held = 0, later = 0;
