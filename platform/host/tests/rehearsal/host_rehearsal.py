@@ -12,11 +12,13 @@ section tells a user to run: kl570 usb list, player detect, player
 download, fw probe, Pendrel's update with and without re-partitioning, and
 checks what a user would: the songs on the player, the new FAT with
 fsck.fat, the player mounted again under its letter, the rights message for
-a user without the capability, and no format that reports success over a
-broken file system when the player goes away at any step.
+a user without the capability, no format that reports success over a
+broken file system when the player goes away or the kernel refuses at any
+step, and no download that reports success, or leaves its list file naming
+a song that is not there, when the player is pulled out in its middle.
 
 Run by CTest as root; where something it needs is missing (root, a
-private mount namespace, tmpfs and overlayfs in it, dbus-daemon,
+private mount namespace, tmpfs and overlayfs in it, /dev/fuse, dbus-daemon,
 python-dbusmock, jsonschema, dosfstools, setpriv) it says which and exits
 77 (CTest counts the test as skipped, with the message).
 
@@ -74,6 +76,17 @@ def write(path, text, mode=None):
         os.chmod(path, mode)
 
 
+def mount_types(folder):
+    '''The file system types mounted at a folder, the lowest first.'''
+    out = []
+    with open('/proc/self/mountinfo') as f:
+        for line in f:
+            fields = line.split()
+            if fields[4] == folder:
+                out.append(fields[fields.index('-') + 1])
+    return out
+
+
 def mounts():
     '''Mount point by source, of /proc/self/mountinfo.'''
     out = {}
@@ -94,6 +107,7 @@ class Rehearsal:
         self.kl570 = os.path.join(build, 'tools/kl570/kl570')
         self.pendrel = os.path.join(build, 'updater/Pendrel')
         self.helper = os.path.join(build, 'platform/stand_in_mount')
+        self.pull_out_fs = os.path.join(build, 'platform/pull_out_fs')
         self.work = tempfile.mkdtemp(prefix='kl570-rehearsal-')
         sh('mount', '-t', 'tmpfs', 'rehearsal', self.work)
         self.machine = os.path.join(self.work, 'machine')
@@ -200,7 +214,7 @@ class Rehearsal:
         os.makedirs(realdev)
         sh('mount', '--rbind', '/dev', realdev)
         sh('mount', '-t', 'tmpfs', '-o', 'mode=755', 'dev', '/dev')
-        for name in ('null', 'zero', 'full', 'random', 'urandom', 'tty'):
+        for name in ('null', 'zero', 'full', 'random', 'urandom', 'tty', 'fuse'):
             write('/dev/' + name, '')
             sh('mount', '--bind', os.path.join(realdev, name), '/dev/' + name)
         os.makedirs('/dev/pts')
@@ -500,6 +514,114 @@ class Rehearsal:
         fsck = run(['fsck.fat', '-n', self.player_partition_image()], env, expect=None)
         check(fsck.returncode == 0 and self.player_mounted(), 'a format afterwards brings the player back')
 
+    def download_pulled_out_at(self, env, when):
+        '''A download with the player's partition pulled out at WHEN (a
+        pull_out_fs CALL:PART:N), then plugged in again: the download's
+        result, and the call the pull came at (None: it never came).'''
+        folder = '/media/root/KL570'
+        under = os.path.join(self.state, 'sdb1-under')
+        mark = os.path.join(self.state, 'pulled')
+        os.makedirs(under, exist_ok=True)
+        if os.path.exists(mark):
+            os.remove(mark)
+        sh('mount', '--bind', folder, under)
+        fs = subprocess.Popen([self.pull_out_fs, under, folder, '/dev/' + self.player_blocks[0], mark, when])
+        try:
+            for _ in range(200):
+                if mount_types(folder)[-1:] == ['fuse.vfat']:
+                    break
+                time.sleep(0.05)
+            else:
+                raise Failure('the player\'s partition that can be pulled out did not come up')
+            # The songs already on the player stay as they are (--no to
+            # "Replace it?"): only new songs are copied.
+            r = run([self.kl570, 'player', 'download', '--all', '--no'], env, expect=None)
+        finally:
+            # Plugged in again: the partition's own file system, as the
+            # kernel mounts it anew, with what reached it before the pull.
+            if mount_types(folder)[-1:] == ['fuse.vfat']:
+                sh('umount', folder)
+            fs.wait(timeout=60)
+            sh('umount', under)
+        if not os.path.exists(mark):
+            return r, None
+        with open(mark) as f:
+            return r, f.read().strip()
+
+    def on_player(self, *parts):
+        '''The host path of a path on the player, found without regard to
+        case as Windows finds it.'''
+        path = '/media/root/KL570'
+        for part in parts:
+            names = {n.upper(): n for n in os.listdir(path)} if os.path.isdir(path) else {}
+            path = os.path.join(path, names.get(part.upper(), part))
+        return path
+
+    def listed_songs_missing(self, env):
+        '''The songs the player's list file names that are not on the
+        player whole, after the kit has loaded it once (the recovery on
+        load).'''
+        run([self.kl570, 'player', 'detect'], env)
+        list_file = self.on_player('SYSTEM', 'VIRELO.LST')
+        if not os.path.exists(list_file):
+            return []
+        dump = json.loads(run([self.kl570, 'lst', 'dump', list_file, '--json'], env).stdout)
+        missing = []
+        for record in dump['records']:
+            song = self.on_player('SYSTEM', 'MP3', str(record['fileNumber']))
+            if not os.path.isfile(song) or os.path.getsize(song) != record['fileSize']:
+                missing.append('%s (%d)' % (record['path'], record['fileNumber']))
+        return missing
+
+    def player_database_says(self, env, kind):
+        '''PLAYERINFO's word for the player's kind: a HARDDISK player keeps
+        its songs in a folder of its own with a list file, a FLASH player
+        loose in its root.'''
+        path = os.path.join(env['XDG_DATA_HOME'], 'kl570/drive_c/Program Files/Virelo/DATA/PLAYERINFO')
+        with open(path, 'rb') as f:
+            text = f.read()
+        with open(path, 'wb') as f:
+            f.write(text.replace(b'DISK=FLASH', b'DISK=' + kind).replace(b'DISK=HARDDISK', b'DISK=' + kind))
+
+    def download_pulled_out(self):
+        '''The player pulled out during a download: at the first file it
+        writes, in the middle of a song, while the list file is written and
+        as it takes the old one's place. The download ends in failure, and
+        plugged in again the player holds every song its list file names; a
+        download then fills it.'''
+        env = self.kit_env()
+        self.player_database_says(env, b'HARDDISK')
+        try:
+            # A player with a list file, whose songs must stay named.
+            run([self.kl570, 'player', 'download', '--all', '--yes'], env)
+            check(os.path.exists(self.on_player('SYSTEM', 'VIRELO.LST')), 'the player has a list file')
+            music = os.path.join(self.work, 'long')
+            os.makedirs(music)
+            # Songs longer than one write of the file system, to be cut in the middle.
+            for n in range(1, 4):
+                run([self.kl570, 'make-mp3', os.path.join(music, 'long%d.mp3' % n), '--seconds', '20', '--title',
+                     'Long %d' % n], env)
+            run([self.kl570, 'library', 'add', music], env)
+            cases = (('at the first file', 'create::1'), ('in the middle of a song', 'write:/system/mp3/:2'),
+                     ('while the list file is written', 'write:virelo.lst.tmp:1'),
+                     ('as the new list file takes the old one\'s place', 'rename:virelo.lst.tmp:1'))
+            for what, when in cases:
+                r, pulled = self.download_pulled_out_at(env, when)
+                print(r.stdout + r.stderr)
+                check(pulled, 'the player was pulled out %s (%s)' % (what, pulled))
+                check(r.returncode != 0, 'pulled out %s, the download ends in failure' % what)
+                missing = self.listed_songs_missing(env)
+                check(not missing, 'plugged in again, the player holds every song its list file names%s' %
+                      (': not ' + ', '.join(missing) if missing else ''))
+            run([self.kl570, 'player', 'download', '--all', '--no'], env)
+            dump = json.loads(run([self.kl570, 'lst', 'dump', self.on_player('SYSTEM', 'VIRELO.LST'), '--json'],
+                                  env).stdout)
+            titles = {record['title'] for record in dump['records']}
+            check(not self.listed_songs_missing(env) and {'One', 'Two', 'Long 1', 'Long 2', 'Long 3'} <= titles,
+                  'a download afterwards puts every song of the library on the player, each one named')
+        finally:
+            self.player_database_says(env, b'FLASH')
+
     def sound_or_failed(self, r, what):
         '''A format that reports success left a FAT that passes fsck.fat -n,
         mounted under its letter; any other ends in failure.'''
@@ -663,8 +785,10 @@ class Rehearsal:
             sh('mount', '-o', 'remount,bind,rw', '/media/root/KL570')
         check(sorted(os.listdir('/media/root/KL570')) == before, 'and leaves the player as it was')
         r = run([self.kl570, 'player', 'download', '--all', '--yes'], env)
-        check(len([n for n in os.listdir('/media/root/KL570') if n.lower().endswith('.mp3')]) == 3,
-              'writable again, the download fills it')
+        library = [n for folder in (music, os.path.join(self.work, 'long')) if os.path.isdir(folder)
+                   for n in os.listdir(folder) if n.endswith('.mp3')]
+        on_player = [n for n in os.listdir('/media/root/KL570') if n.lower().endswith('.mp3')]
+        check('3.mp3' in on_player and len(on_player) == len(library), 'writable again, the download fills it')
 
     def same_model(self):
         '''A second player of the same model beside the first: its own
@@ -700,6 +824,7 @@ class Rehearsal:
 
         # Which disk got the writes (WRITE(10) and the player's vendor
         # writes), by the stand-in kernel's log of every command.
+        songs_before = sorted(os.listdir('/media/root/KL570'))
         open(self.command_log, 'w').close()
         run([self.pendrel, '/unattended', '/format'], env)
         with open(self.command_log) as f:
@@ -712,8 +837,7 @@ class Rehearsal:
         if first_changed:
             check(os.path.exists('/media/root/KL5701/KEEP.TXT'), 'the other player keeps its files')
         else:
-            check(len([n for n in os.listdir('/media/root/KL570') if n.lower().endswith('.mp3')]) == 3,
-                  'the other player keeps its songs')
+            check(sorted(os.listdir('/media/root/KL570')) == songs_before, 'the other player keeps its songs')
         self.check_nothing_beside_the_kit(env)
 
     def diagnose(self):
@@ -734,7 +858,7 @@ class Rehearsal:
 
 
 # What the rehearsal goes through after the chain, in this order.
-CASES = ('pulled_out', 'format_faults', 'damaged_fat', 'write_protected', 'node_gone', 'read_only', 'same_model',
+CASES = ('download_pulled_out', 'pulled_out', 'format_faults', 'damaged_fat', 'write_protected', 'node_gone', 'read_only', 'same_model',
          'no_partition_table')
 
 
@@ -762,6 +886,8 @@ def what_is_missing():
     there, or the test would fail for the machine's sake, not the kit's.'''
     if os.geteuid() != 0:
         return 'it needs root for a private mount namespace (CI runs as root)'
+    if not os.path.exists('/dev/fuse'):
+        return 'there is no /dev/fuse for the player\'s partition that can be pulled out'
     for tool in ('unshare', 'mount', 'setpriv', 'dbus-daemon', 'dbus-send', 'mkfs.fat', 'fsck.fat'):
         if not shutil.which(tool):
             return 'the program %s is missing' % tool
