@@ -1,6 +1,7 @@
 #include "platform/host/block_device_events.h"
 
 #include <libudev.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -36,9 +37,13 @@ class UdevBlockEvents : public BlockDeviceEvents {
 
   int descriptor() const override { return udev_monitor_get_fd(monitor_); }
 
-  // The monitor's socket does not block: every event waiting is read.
+  // The monitor's socket does not block: every event waiting is read. A
+  // socket that overflowed while nobody asked (the kernel drops what does
+  // not fit and marks the socket) may have lost any news: all is new then.
   BlockDeviceChange take() override {
     BlockDeviceChange change;
+    pollfd p{descriptor(), POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & POLLERR)) change.arrived = change.removed = change.changed = true;
     while (udev_device* device = udev_monitor_receive_device(monitor_)) {
       change.changed = true;
       const char* action = udev_device_get_action(device);
