@@ -46,10 +46,16 @@ int PlayerSession::report(const virelo::PlayerCommandResult& result) {
   if (!result.saved) {
     // What the player lists is what its list file holds, not what this
     // run would have written.
+    // A list file that was read at the start and cannot be read now went
+    // with the player (pulled out): what it lists is not known.
     virelo::ListFileContents listed;
-    virelo::readListFile(player_.listFilePath(), listed);
-    std::fprintf(stderr, "kl570: cannot write %s; it lists %d songs\n", ForTerminal(player_.listFilePath()).c_str(),
-                 static_cast<int>(listed.songs.size()));
+    std::string file = ForTerminal(player_.listFilePath());
+    if (virelo::readListFile(player_.listFilePath(), listed) == virelo::ListFileRead::Missing &&
+        player_.listFileRead() != virelo::ListFileRead::Missing)
+      std::fprintf(stderr, "kl570: cannot write %s, nor read it again: the player may be gone\n", file.c_str());
+    else
+      std::fprintf(stderr, "kl570: cannot write %s; it lists %d songs\n", file.c_str(),
+                   static_cast<int>(listed.songs.size()));
     return 1;
   }
   ReportListFileSave(player_);

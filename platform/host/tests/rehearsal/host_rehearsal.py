@@ -609,7 +609,8 @@ class Rehearsal:
                 r, pulled = self.download_pulled_out_at(env, when)
                 print(r.stdout + r.stderr)
                 check(pulled, 'the player was pulled out %s (%s)' % (what, pulled))
-                check(r.returncode != 0, 'pulled out %s, the download ends in failure' % what)
+                check(r.returncode != 0 and 'nor read it again: the player may be gone' in r.stderr,
+                      'pulled out %s, the download ends in failure and says the player may be gone' % what)
                 missing = self.listed_songs_missing(env)
                 check(not missing, 'plugged in again, the player holds every song its list file names%s' %
                       (': not ' + ', '.join(missing) if missing else ''))
