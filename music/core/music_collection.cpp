@@ -71,7 +71,8 @@ bool MusicCollection::removeSong(const SongRecord* record) {
   if (isPlayer()) deleteSongFiles(*record);
   for (const auto& list : chainOf(GroupKind::UserList)) list->remove(record);
   leaveAutomaticGroups(it->second);
-  useNumber(record->fileNumber, -1);
+  // A disk player's number stays taken until its file goes at the save.
+  if (kind_ != CollectionKind::DiskPlayer) useNumber(record->fileNumber, -1);
   songs_.erase(it);
   return true;
 }
@@ -200,6 +201,7 @@ void MusicCollection::freeSongs() {
   songs_.clear();
   std::fill(numberUse_.begin(), numberUse_.end(), 0);
   lowestFreeNumber_ = 1;
+  for (std::int32_t number : filesGoingAtSave_) useNumber(number, +1);
 }
 
 // Recordings and CD tracks ----------------------------------------------------

@@ -199,7 +199,10 @@ class MusicCollection {
   bool copyToPlayer(SongRecord& record);
   int smallestUnusedNumber() const;
   void useNumber(std::int32_t number, int delta);
+  // A flash player's files go at once, a disk player's at the next save.
   void deleteSongFiles(const SongRecord& record);
+  void deleteFilesGoingAtSave();
+  void stopPlaybackOf(const std::string& path);
   void deleteFileAndLyrics(const std::string& path);
   void deleteLyricsOf(const std::string& path);
 
@@ -239,6 +242,11 @@ class MusicCollection {
   std::unordered_map<std::int32_t, SongGroup*> groupsByGenre_;
   std::vector<std::uint32_t> numberUse_;  // index n: songs stored as number n (1..limit+1)
   mutable std::size_t lowestFreeNumber_ = 1;
+  // The numbers of songs taken off a disk player since its list file was
+  // last written. Their files go, and their numbers are handed out again,
+  // only once the list file no longer names them: a player pulled out
+  // before the save keeps every song its list file names, whole.
+  std::vector<std::int32_t> filesGoingAtSave_;
 
   // The list file's guard (see holdListFileWhileLoaded).
   bool holdWriterLock_ = false;

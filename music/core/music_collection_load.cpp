@@ -25,6 +25,7 @@ void MusicCollection::setup(CollectionKind kind, char driveLetter) {
   musicFolder_.clear();
   numberUse_.clear();
   lowestFreeNumber_ = 1;
+  filesGoingAtSave_.clear();
   allSongs_.owner_ = kind;
   allSongs_.setName(services_.text(61209) ? services_.text(61209) : "");
   recordings_.owner_ = kind;
@@ -65,6 +66,8 @@ void MusicCollection::holdListFileWhileLoaded(win::DWORD waitMs) {
 }
 
 void MusicCollection::load(const std::string& rootCaption) {
+  // What was taken off since the last save is named by the list file again.
+  filesGoingAtSave_.clear();
   clear(true);
   listFileBusy_ = false;
   listFileRead_ = ListFileRead::Missing;
@@ -185,6 +188,7 @@ bool MusicCollection::save() {
   if (!saveListFile(listFilePath_, buildListFile(allSongs_, sections), kind_ == CollectionKind::DiskPlayer))
     return false;
   listFileRead_ = ListFileRead::Whole;
+  deleteFilesGoingAtSave();
   return true;
 }
 

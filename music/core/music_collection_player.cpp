@@ -101,10 +101,19 @@ void MusicCollection::useNumber(std::int32_t number, int delta) {
 void MusicCollection::deleteSongFiles(const SongRecord& record) {
   if (kind_ == CollectionKind::DiskPlayer) {
     if (record.fileNumber == 0) return;
-    deleteFileAndLyrics(musicFolder_ + std::to_string(record.fileNumber));
+    stopPlaybackOf(musicFolder_ + std::to_string(record.fileNumber));
+    filesGoingAtSave_.push_back(record.fileNumber);
   } else if (kind_ == CollectionKind::FlashPlayer) {
     deleteFileAndLyrics(pathOf(record));
   }
+}
+
+void MusicCollection::deleteFilesGoingAtSave() {
+  for (std::int32_t number : filesGoingAtSave_) {
+    deleteFileAndLyrics(musicFolder_ + std::to_string(number));
+    useNumber(number, -1);
+  }
+  filesGoingAtSave_.clear();
 }
 
 void MusicCollection::deleteLyricsOf(const std::string& path) {
@@ -156,9 +165,13 @@ void MusicCollection::recoverUnlistedSongs() {
 }
 
 // Playback lets go of the file first when it is the one playing.
-void MusicCollection::deleteFileAndLyrics(const std::string& path) {
+void MusicCollection::stopPlaybackOf(const std::string& path) {
   std::string playing = services_.nowPlayingPath();
   if (!playing.empty() && win::AnsiEqualNoCase(playing, path, codePage_)) services_.stopPlayback();
+}
+
+void MusicCollection::deleteFileAndLyrics(const std::string& path) {
+  stopPlaybackOf(path);
   deleteLyricsOf(path);
   deleteFile(path);
 }

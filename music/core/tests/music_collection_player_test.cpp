@@ -67,12 +67,18 @@ TEST_F(DiskPlayerTest, CopiesUnderTheSmallestFreeNumberAndReusesNumbers) {
   EXPECT_EQ(machine_.readFile(kMusic + "2"), "audio of two.mp3");
   EXPECT_TRUE(hiddenSystem(kMusic + "2"));
 
+  // Until the list file stops naming it, a removed song keeps its file and
+  // its number: a player pulled out before the save still has it whole.
   ASSERT_TRUE(player_.removeSong(two));
-  EXPECT_FALSE(machine_.exists(kMusic + "2"));
+  EXPECT_EQ(machine_.readFile(kMusic + "2"), "audio of two.mp3");
   SongRecord* four = player_.addSong(source("four.mp3"), nullptr, true);
-  EXPECT_EQ(+four->fileNumber, 2);
-  EXPECT_EQ(machine_.readFile(kMusic + "2"), "audio of four.mp3");
-  EXPECT_EQ(player_.addSong(source("five.mp3"), nullptr, true)->fileNumber, 4);
+  EXPECT_EQ(+four->fileNumber, 4);
+  ASSERT_TRUE(player_.save());
+  EXPECT_FALSE(machine_.exists(kMusic + "2"));
+  SongRecord* five = player_.addSong(source("five.mp3"), nullptr, true);
+  EXPECT_EQ(+five->fileNumber, 2);
+  EXPECT_EQ(machine_.readFile(kMusic + "2"), "audio of five.mp3");
+  EXPECT_EQ(player_.addSong(source("six.mp3"), nullptr, true)->fileNumber, 5);
 }
 
 TEST_F(DiskPlayerTest, RefusesSongsWithANumberOrAlreadyOnThePlayer) {
@@ -107,6 +113,7 @@ TEST_F(DiskPlayerTest, RemovingTheSongThatPlaysStopsPlaybackAndDeletesItsLyrics)
   services_.nowPlaying = "e:\\system\\mp3\\1";
   ASSERT_TRUE(player_.removeSong(a));
   EXPECT_EQ(services_.stops, 1);
+  ASSERT_TRUE(player_.save());
   EXPECT_FALSE(machine_.exists(kMusic + "1"));
   EXPECT_FALSE(machine_.exists(kMusic + "1.LRC"));
   EXPECT_TRUE(machine_.exists("C:\\Music\\a.mp3"));
@@ -161,6 +168,7 @@ TEST_F(DiskPlayerTest, RemoveAllSongsDeletesFilesListsAndGroupsButKeepsRecording
   player_.addRecording(Song("E:\\REC\\v.rec"));
 
   ASSERT_TRUE(player_.removeAllSongs());
+  ASSERT_TRUE(player_.save());
   EXPECT_EQ(player_.songCount(), 0);
   EXPECT_TRUE(player_.userLists().empty());
   EXPECT_TRUE(player_.chain(GroupKind::Genre).empty());

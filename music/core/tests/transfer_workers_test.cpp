@@ -82,6 +82,7 @@ TEST_F(TransferWorkersTest, TheNextSongTakesTheFirstFreeNumber) {
   std::vector<SongRecord> four = {pcSong("1.mp3"), pcSong("2.mp3"), pcSong("3.mp3"), pcSong("4.mp3")};
   RunCopyTransfer(batchOf(four), player_, nullptr, rig_.env);
   ASSERT_TRUE(player_.removeSong(player_.songAt(2)));
+  ASSERT_TRUE(player_.save());
   RunCopyTransfer(batchOf({pcSong("new.mp3")}), player_, nullptr, rig_.env);
   EXPECT_EQ(player_.songAt(3)->fileNumber, 3);
   EXPECT_EQ(machine_.readFile(kMusic + "3").substr(0, 7), "new.mp3");
@@ -105,6 +106,7 @@ TEST_F(TransferWorkersTest, ADuplicateAsksAndNoKeepsTheOldSongWhileYesReplacesIt
   for (int answer : {win::IDNO, win::IDYES}) {
     SCOPED_TRACE(answer);
     player_.removeAllSongs();
+    ASSERT_TRUE(player_.save());
     machine_.writeFile("C:\\Old\\a.mp3", "old");
     RunCopyTransfer(batchOf({Song("C:\\Old\\a.mp3", "T", "A", "B", 1, 1000, 3)}), player_, nullptr, rig_.env);
     auto asking = std::make_shared<AnsweringInteraction>();
@@ -128,7 +130,12 @@ TEST_F(TransferWorkersTest, ADuplicateAsksAndNoKeepsTheOldSongWhileYesReplacesIt
     } else {
       EXPECT_STREQ(player_.songAt(0)->path, "E:\\SYSTEM\\MP3\\A.MP3");
       EXPECT_EQ(machine_.readFile(kMusic + std::to_string(player_.songAt(0)->fileNumber)), "A.M");
-      EXPECT_EQ(player_.songAt(1)->fileNumber, 1);
+      // The replaced song's file and number stay while the list file on
+      // the player still names them: pulled out now, the player keeps it.
+      EXPECT_EQ(player_.songAt(1)->fileNumber, 3);
+      EXPECT_EQ(machine_.readFile(kMusic + "1"), "old");
+      ASSERT_TRUE(player_.save());
+      EXPECT_FALSE(machine_.exists(kMusic + "1"));
     }
   }
 }

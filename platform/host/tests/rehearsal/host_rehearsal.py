@@ -533,9 +533,10 @@ class Rehearsal:
                 time.sleep(0.05)
             else:
                 raise Failure('the player\'s partition that can be pulled out did not come up')
-            # The songs already on the player stay as they are (--no to
-            # "Replace it?"): only new songs are copied.
-            r = run([self.kl570, 'player', 'download', '--all', '--no'], env, expect=None)
+            # The songs already on the player are replaced (--yes to
+            # "Replace it?"): until the new list file is in place the old
+            # songs keep their files, and no new song takes their numbers.
+            r = run([self.kl570, 'player', 'download', '--all', '--yes'], env, expect=None)
         finally:
             # Plugged in again: the partition's own file system, as the
             # kernel mounts it anew, with what reached it before the pull.
