@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,5 +91,16 @@ std::string KitMachine::kl570Output(const std::string& arguments) const {
 }
 
 std::string KitMachine::hostPath(const std::string& windowsPath) const { return win::HostPathOf(windowsPath); }
+
+std::string KitMachine::addAudioCd(const std::string& seconds) const {
+  std::string disc = folder_ + "/disc";
+  std::string tracks = std::to_string(std::count(seconds.begin(), seconds.end(), ',') + 1);
+  if (kl570("vcd make-disc '" + disc + "' --tracks " + tracks + " --seconds " + seconds) != 0 ||
+      kl570("vcd add '" + disc + "/disc.ini' --letter F") != 0)
+    return {};
+  std::string id = kl570Output("cd discid");
+  id = id.substr(0, id.find_first_of(" \n"));
+  return id.size() == 8 ? id : std::string{};
+}
 
 }  // namespace uitest

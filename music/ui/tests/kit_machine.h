@@ -31,6 +31,9 @@ class KitMachine {
   // The same; what it printed.
   std::string kl570Output(const std::string& arguments) const;
   std::string hostPath(const std::string& windowsPath) const;
+  // Puts an audio CD into a new CD drive F:, one track for each length in
+  // seconds ("2,3,2"); its freedb disc id, or empty when that failed.
+  std::string addAudioCd(const std::string& seconds) const;
 
  private:
   int runKl570(const std::string& arguments, std::string* output) const;

@@ -120,11 +120,7 @@ TEST_F(LibraryWindow, TheBranchesOfThePcLibraryAndOfBothPlayerKinds) {
 
 TEST_F(LibraryWindow, AnAudioCdNamedByFreedbShowsItsNames) {
   uitest::KitMachine machine;
-  std::string disc = machine.folder() + "/disc";
-  ASSERT_EQ(machine.kl570("vcd make-disc '" + disc + "' --tracks 3 --seconds 2,3,2"), 0);
-  ASSERT_EQ(machine.kl570("vcd add '" + disc + "/disc.ini' --letter F"), 0);
-  std::string id = machine.kl570Output("cd discid");
-  id = id.substr(0, id.find_first_of(" \n"));
+  std::string id = machine.addAudioCd("2,3,2");
   ASSERT_EQ(id.size(), 8u) << id;
   cdtest::CddbFixtureServer freedb({
       cdtest::ServerStep(cdtest::ServerStep::Answer, cdtest::CddbBody({"200 rock " + id + " Band / Record"})),

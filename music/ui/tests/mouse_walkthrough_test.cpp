@@ -205,11 +205,7 @@ TEST(MouseWalkthrough, AFirstSessionWithTheMouseAlone) {
     }
   }
   ASSERT_EQ(machine.kl570("vplayer add --kind disk --letter E"), 0);
-  std::string disc = machine.folder() + "/disc";
-  ASSERT_EQ(machine.kl570("vcd make-disc '" + disc + "' --tracks 3 --seconds 20,20,20"), 0);
-  ASSERT_EQ(machine.kl570("vcd add '" + disc + "/disc.ini' --letter F"), 0);
-  std::string id = machine.kl570Output("cd discid");
-  id = id.substr(0, id.find_first_of(" \n"));
+  std::string id = machine.addAudioCd("20,20,20");
   ASSERT_EQ(id.size(), 8u) << id;
   cdtest::CddbFixtureServer freedb({
       cdtest::ServerStep(cdtest::ServerStep::Answer,
